@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "console/Terminal.h"
+
+namespace kadlemor {
+
+// The controlling terminal (/dev/tty) in raw mode for the length of the run.
+class PosixTerminal final : public Terminal {
+public:
+    // Null, with the reason, where there is no controlling terminal.
+    static std::unique_ptr<PosixTerminal> open(std::string& reason);
+    ~PosixTerminal() override;
+
+    ScreenSize size() const override;
+    bool utf8() const override;
+    CellPosition startCursor() override;
+    void write(std::string_view bytes) override;
+    KeyResult readKey(Key& key) override;
+    bool takeBreakRequest() override;
+    void discardTypeahead() override;
+    [[noreturn]] void endProgram(int status) override;
+
+private:
+    PosixTerminal();
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace kadlemor

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace kadlemor {
+
+// One key press as the PC keyboard reports it: a character code, and for keys
+// without a character (code 0) the PC scan code.
+struct Key {
+    std::uint8_t code = 0;
+    std::uint8_t scan = 0;
+};
+
+struct ScreenSize {
+    int columns = 80;
+    int rows = 25;
+};
+
+// Columns and rows count from 1 at the top-left corner.
+struct CellPosition {
+    int column = 1;
+    int row = 1;
+};
+
+enum class KeyResult : std::uint8_t {
+    key,          // a key was taken
+    interrupted,  // a signal woke the wait: look at the break request
+};
+
+// The only way the console logic reaches the real terminal. The console
+// renders its own bytes (glyphs, colours, line ends); the terminal moves them
+// and decodes the keyboard. Tests use an in-memory implementation.
+class Terminal {
+public:
+    virtual ~Terminal() = default;
+
+    // Fixed for the run.
+    virtual ScreenSize size() const = 0;
+    // Whether glyphs may go out as UTF-8; otherwise ASCII stand-ins.
+    virtual bool utf8() const = 0;
+    // Where the cursor stood when the program started; asked once.
+    virtual CellPosition startCursor() = 0;
+    // Writes every byte. A terminal that is gone ends the program.
+    virtual void write(std::string_view bytes) = 0;
+    // Waits for the next key. A terminal that is gone ends the program.
+    virtual KeyResult readKey(Key& key) = 0;
+    // True once for each press of the break key, then false until the next.
+    virtual bool takeBreakRequest() = 0;
+    // Drops the keys typed ahead.
+    virtual void discardTypeahead() = 0;
+    // Restores the terminal and ends the process with this status.
+    [[noreturn]] virtual void endProgram(int status) = 0;
+};
+
+}  // namespace kadlemor
