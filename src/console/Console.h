@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "console/OutputChannel.h"
+#include "console/Render.h"
+#include "console/Screen.h"
 #include "console/Terminal.h"
 
 namespace kadlemor {
@@ -18,11 +20,6 @@ static_assert(std::numeric_limits<ExtendedReal>::digits == 64,
               "the real-number read needs an extended type with a 64-bit mantissa");
 
 enum class ReadStatus : std::uint8_t { ok, failed };
-
-struct Cell {
-    std::uint8_t character = ' ';
-    std::uint8_t attribute = 7;
-};
 
 // The PC text screen and keyboard of the dialogue, on a Terminal.
 class Console final : public OutputChannel {
@@ -53,8 +50,8 @@ public:
     [[noreturn]] void endProgram(int exitStatus);
 
     // The cell model, for inspection.
-    ScreenSize size() const { return size_; }
-    CellPosition cursor() const { return cursor_; }
+    ScreenSize size() const { return screen_.size(); }
+    CellPosition cursor() const { return screen_.cursor(); }
     std::uint8_t attribute() const { return attribute_; }
     const Cell& cell(int column, int row) const;
     const std::array<std::uint8_t, lineCapacity>& lineBuffer() const { return lineBuffer_; }
@@ -63,14 +60,24 @@ public:
     std::uint8_t keptScanCode() const { return keptScanCode_; }
 
 private:
-    // Implementation details are the console's own.
     void acceptLine();
+    // The next key from the keyboard, the break request included; a two-part
+    // key gives 0 and keeps its scan code.
+    std::uint8_t takeKey();
+    // The byte at the read position, taking a new line first where the line
+    // is used up.
+    std::uint8_t nextLineByte();
+    std::string_view scanToken(std::size_t limit);
+    // One byte through the cell model, its terminal bytes appended to `out`.
+    void show(std::uint8_t byte, std::string& out);
+    void flush(std::string& out);
+    // Acts on a pending break request: "^C", a line end, exit status 255.
+    void checkBreakRequest();
 
     Terminal& terminal_;
-    ScreenSize size_;
-    CellPosition cursor_;
+    Screen screen_;
+    Renderer renderer_;
     std::uint8_t attribute_ = 7;
-    std::vector<Cell> cells_;
     std::array<std::uint8_t, lineCapacity> lineBuffer_{};
     std::size_t lineLength_ = 0;
     std::size_t readPosition_ = 0;

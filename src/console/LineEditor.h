@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kadlemor {
+
+// The keyboard line input, fed one key code at a time. The line is built in
+// place in the console's line buffer: the bytes behind the current length
+// still hold the previous line, which Ctrl-D and Ctrl-F type again.
+class LineEditor {
+public:
+    static constexpr std::size_t capacity = 128;
+    static constexpr std::size_t maxTyped = 126;
+
+    // `templateEnd`: how much of the buffer the previous line filled, its
+    // line end included (0 before the first line).
+    LineEditor(std::array<std::uint8_t, capacity>& buffer, std::size_t templateEnd)
+        : buffer_(buffer), templateEnd_(templateEnd) {}
+
+    // Takes one key code and appends its echo, as text-output bytes (glyphs,
+    // BS, CR, LF), to `echo`. True once Enter has completed the line.
+    bool feed(std::uint8_t code, std::string& echo);
+
+    // The typed characters so far; once complete, the line with its CR LF.
+    std::size_t length() const { return length_; }
+
+private:
+    bool eraseOne(std::string& echo);
+    bool recallOne(std::string& echo);
+
+    std::array<std::uint8_t, capacity>& buffer_;
+    std::size_t templateEnd_;
+    std::size_t length_ = 0;
+};
+
+}  // namespace kadlemor

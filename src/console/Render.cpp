@@ -1,0 +1,85 @@
+// Every byte the console sends to the terminal comes from here:
+//
+//   glyph bytes        a code-page-437 byte as UTF-8, or its ASCII stand-in
+//   "\r\n"             after a glyph in the last column: the terminal's
+//                      autowrap is off, so the console moves to the next row
+//                      itself (the terminal scrolls on the bottom row)
+//   "\r"  "\n"  "\b"   CR, LF and BS of the text (no BS in column 1)
+//   ESC [ 0 ; f m      the first colour sent: reset, then foreground f
+//   ESC [ 0 ; f ; 5 m  the same, blinking
+//   ESC [ f m          later colours: only the parts that changed, the
+//   ESC [ 5 m          foreground f (30-37 for colours 0-7, 90-97 for 8-15),
+//   ESC [ 25 m         blink on (5) or off (25), joined with ';' when both
+//   ESC [ H ESC [ 2 J  clear: cursor home, erase the screen
+//
+// The background is never sent: the terminal's own default stays for the run.
+
+#include "console/Render.h"
+
+#include "console/Cp437.h"
+
+namespace kadlemor {
+namespace {
+
+constexpr std::uint8_t foregroundBits = 0x0F;
+constexpr std::uint8_t blinkBit = 0x80;
+
+std::string foregroundCode(std::uint8_t attribute) {
+    const unsigned fg = attribute & foregroundBits;
+    return std::to_string(fg < 8 ? 30 + fg : 90 + (fg - 8));
+}
+
+}  // namespace
+
+void Renderer::glyph(std::string& out, std::uint8_t byte, std::uint8_t attribute, bool wrapped) {
+    select(out, attribute);
+    cp437::appendGlyph(out, byte, utf8_);
+    if (wrapped) {
+        out += "\r\n";
+    }
+}
+
+void Renderer::carriageReturn(std::string& out) const { out += '\r'; }
+
+void Renderer::lineFeed(std::string& out) const { out += '\n'; }
+
+void Renderer::backspace(std::string& out) const { out += '\b'; }
+
+void Renderer::clear(std::string& out, std::uint8_t attribute) {
+    select(out, attribute);
+    out += "\x1b[H\x1b[2J";
+}
+
+void Renderer::select(std::string& out, std::uint8_t attribute) {
+    const auto shown = static_cast<std::uint8_t>(attribute & (foregroundBits | blinkBit));
+    const bool blink = (shown & blinkBit) != 0;
+    if (!lastSent_) {
+        out += "\x1b[0;";
+        out += foregroundCode(shown);
+        if (blink) {
+            out += ";5";
+        }
+        out += 'm';
+        lastSent_ = shown;
+        return;
+    }
+    if (*lastSent_ == shown) {
+        return;
+    }
+    std::string parts;
+    if ((*lastSent_ & foregroundBits) != (shown & foregroundBits)) {
+        parts += foregroundCode(shown);
+    }
+    if ((*lastSent_ & blinkBit) != (shown & blinkBit)) {
+        if (!parts.empty()) {
+            parts += ';';
+        }
+        parts += blink ? "5" : "25";
+    }
+    out += "\x1b[";
+    out += parts;
+    out += 'm';
+    lastSent_ = shown;
+}
+
+}  // namespace kadlemor

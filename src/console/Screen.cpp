@@ -1,0 +1,90 @@
+#include "console/Screen.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace kadlemor {
+namespace {
+
+ScreenSize atLeastOneCell(ScreenSize size) {
+    return {std::max(size.columns, 1), std::max(size.rows, 1)};
+}
+
+}  // namespace
+
+GlyphStep stepAfterGlyph(CellPosition at, ScreenSize size) {
+    if (at.column < size.columns) {
+        return {{at.column + 1, at.row}, false, false};
+    }
+    if (at.row < size.rows) {
+        return {{1, at.row + 1}, true, false};
+    }
+    return {{1, size.rows}, true, true};
+}
+
+Screen::Screen(ScreenSize size, CellPosition cursor, std::uint8_t attribute)
+    : size_(atLeastOneCell(size)),
+      // A start-up cursor the terminal placed outside the grid is pulled in,
+      // so every cell access stays inside it.
+      cursor_{std::clamp(cursor.column, 1, size_.columns), std::clamp(cursor.row, 1, size_.rows)},
+      cells_(static_cast<std::size_t>(size_.columns) * static_cast<std::size_t>(size_.rows),
+             Cell{' ', attribute}) {}
+
+const Cell& Screen::cell(int column, int row) const {
+    column = std::clamp(column, 1, size_.columns);
+    row = std::clamp(row, 1, size_.rows);
+    return cells_[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(size_.columns) +
+                  static_cast<std::size_t>(column - 1)];
+}
+
+Cell& Screen::at(CellPosition position) {
+    return cells_[static_cast<std::size_t>(position.row - 1) * static_cast<std::size_t>(size_.columns) +
+                  static_cast<std::size_t>(position.column - 1)];
+}
+
+ScreenEffect Screen::put(std::uint8_t byte, std::uint8_t attribute) {
+    switch (byte) {
+    case 13:
+        cursor_.column = 1;
+        return ScreenEffect::carriageReturn;
+    case 10:
+        lineFeed(attribute);
+        return ScreenEffect::lineFeed;
+    case 8:
+        if (cursor_.column == 1) {
+            return ScreenEffect::none;
+        }
+        --cursor_.column;
+        return ScreenEffect::backspace;
+    default: {
+        at(cursor_) = Cell{byte, attribute};
+        GlyphStep step = stepAfterGlyph(cursor_, size_);
+        if (step.scrolled) {
+            scrollUp(attribute);
+        }
+        cursor_ = step.next;
+        return step.wrapped ? ScreenEffect::glyphWrapped : ScreenEffect::glyph;
+    }
+    }
+}
+
+void Screen::clear(std::uint8_t attribute) {
+    std::fill(cells_.begin(), cells_.end(), Cell{' ', attribute});
+    cursor_ = {1, 1};
+}
+
+void Screen::lineFeed(std::uint8_t attribute) {
+    if (cursor_.row < size_.rows) {
+        ++cursor_.row;
+    } else {
+        scrollUp(attribute);
+    }
+}
+
+void Screen::scrollUp(std::uint8_t attribute) {
+    const auto columns = static_cast<std::ptrdiff_t>(size_.columns);
+    std::copy(cells_.begin() + columns, cells_.end(), cells_.begin());
+    std::fill(cells_.end() - columns, cells_.end(), Cell{' ', attribute});
+}
+
+}  // namespace kadlemor

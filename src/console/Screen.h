@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "console/Terminal.h"
+
+namespace kadlemor {
+
+struct Cell {
+    std::uint8_t character = ' ';
+    std::uint8_t attribute = 7;
+};
+
+// Where the cursor goes after a glyph was put at `at`. This is the one place
+// that decides the wrap: a glyph in the last column sends the cursor to
+// column 1 of the next row at once, and on the bottom row the screen scrolls.
+struct GlyphStep {
+    CellPosition next;
+    bool wrapped = false;   // the cursor left the row
+    bool scrolled = false;  // the screen moved up one row to make room
+};
+GlyphStep stepAfterGlyph(CellPosition at, ScreenSize size);
+
+// What one byte did to the screen, so the renderer can say the same to the
+// terminal.
+enum class ScreenEffect : std::uint8_t {
+    none,            // a backspace in column 1
+    glyph,           // the glyph is in its cell, the cursor one column right
+    glyphWrapped,    // the glyph is in the last column, the cursor on the next row
+    carriageReturn,  // the cursor is in column 1
+    lineFeed,        // the cursor is one row down, or the screen scrolled
+    backspace,       // the cursor is one column left
+};
+
+// The PC text screen as cells: characters and attributes, and the cursor.
+class Screen {
+public:
+    Screen(ScreenSize size, CellPosition cursor, std::uint8_t attribute);
+
+    ScreenSize size() const { return size_; }
+    CellPosition cursor() const { return cursor_; }
+    const Cell& cell(int column, int row) const;
+
+    // One byte as text output shows it: CR, LF and BS move the cursor, every
+    // other byte is a glyph in `attribute`.
+    ScreenEffect put(std::uint8_t byte, std::uint8_t attribute);
+    // Every cell a blank in `attribute`, the cursor at column 1, row 1.
+    void clear(std::uint8_t attribute);
+
+private:
+    Cell& at(CellPosition position);
+    void lineFeed(std::uint8_t attribute);
+    void scrollUp(std::uint8_t attribute);
+
+    ScreenSize size_;
+    CellPosition cursor_;
+    std::vector<Cell> cells_;
+};
+
+}  // namespace kadlemor
