@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/Console.h"
+#include "questionnaire/QuestionEngine.h"
+#include "report/PrinterChannel.h"
+#include "report/ResultReport.h"
+
+namespace kadlemor {
+
+inline constexpr std::string_view fileOfferPrompt = "Prejete si zapsat vysledek testu do souboru? (A/N): ";
+inline constexpr std::string_view printOfferPrompt = "Prejete si vysledek testu vytisknout? (A/N): ";
+inline constexpr std::string_view fileWarningLines[] = {
+    "Upozorneni: Spravny obsah tohoto souboru uvidite pouze pri pouziti DOSOVEHO ",
+    "prohlizece. (NC, VC, FAR...)",
+};
+inline constexpr std::string_view fileWrittenNotice = "Vysledek testu byl zapsan do souboru VYSLEDEK.TXT.";
+inline constexpr std::string_view fileFailedNotice =
+    "Chyba: vysledek testu se nepodarilo zapsat do souboru VYSLEDEK.TXT.";
+inline constexpr std::string_view printingNotice = "Vysledek testu se tiskne...";
+inline constexpr std::string_view printFailedNotice = "Chyba: vysledek testu se nepodarilo vytisknout.";
+inline constexpr std::string_view continuePrompt = "Pokracujte libovolnou klavesou...";
+
+// The file path after an "A": the file, then its confirmation (or what went
+// wrong) and a key wait.
+void writeResultFile(const ResultReport& report, Console& console);
+// The printer path after an "A": the printout, then the printing notice (or
+// what went wrong) and a key wait.
+void printResult(const ResultReport& report, PrinterChannel& printer, Console& console);
+
+// Closing place 2: the file offer.
+void offerResultFile(QuestionEngine& engine, Console& console, std::int16_t total);
+// Closing place 3: an empty line and the print offer.
+void offerPrintout(QuestionEngine& engine, Console& console, PrinterChannel& printer,
+                   std::int16_t total);
+
+}  // namespace kadlemor

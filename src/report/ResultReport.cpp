@@ -1,0 +1,165 @@
+#include "report/ResultReport.h"
+
+#include <cstdlib>
+
+#include "console/Console.h"
+#include "questionnaire/TestRun.h"
+
+namespace kadlemor {
+
+namespace {
+
+constexpr char horizontal = '\xCD';
+constexpr std::size_t rangeWidth = 13;
+constexpr std::size_t verdictWidth = 38;
+constexpr std::size_t exampleWidth = 24;
+constexpr std::size_t totalWidth = 5;
+constexpr std::string_view tableTitle = "HODNOTICI TABULKA POUZITELNOSTI";
+
+// The characters in which the two forms of the table differ.
+struct TableForm {
+    std::size_t titleIndent;
+    char ruleJunction;    // rule under the title
+    char cellSeparator;   // header and rows
+    char crossJunction;   // rule under the header
+    char bottomJunction;  // bottom border
+};
+
+constexpr TableForm documentForm{24, '\xCB', '\xBA', '\xCE', '\xCA'};
+constexpr TableForm screenForm{23, '\xD1', '\xB3', '\xD8', '\xCF'};
+
+const TableForm& formOf(ReportVariant variant) {
+    return variant == ReportVariant::screen ? screenForm : documentForm;
+}
+
+void writeLine(OutputChannel& channel, std::string_view text) {
+    channel.writeText(text);
+    channel.endLine();
+}
+
+// One blank, the text, blanks up to the width.
+void appendCell(std::string& line, std::string_view text, std::size_t width) {
+    line += ' ';
+    line += text;
+    if (text.size() + 1 < width) {
+        line.append(width - 1 - text.size(), ' ');
+    }
+}
+
+std::string rule(char left, char junction, char right) {
+    std::string line(1, left);
+    line.append(rangeWidth, horizontal);
+    line += junction;
+    line.append(verdictWidth, horizontal);
+    line += junction;
+    line.append(exampleWidth, horizontal);
+    line += right;
+    return line;
+}
+
+std::string rowLine(const RatingRow& row, char separator) {
+    std::string line(1, '\xBA');
+    appendCell(line, row.valueRange, rangeWidth);
+    line += separator;
+    appendCell(line, row.verdict, verdictWidth);
+    line += separator;
+    appendCell(line, row.example, exampleWidth);
+    line += '\xBA';
+    return line;
+}
+
+}  // namespace
+
+RatingRow ratingRow(std::size_t index, ReportVariant variant) {
+    RatingRow row = ratingRows.at(index);
+    if (variant == ReportVariant::screen) {
+        if (index == 0) {
+            row.verdict = screenVerdictOfFirstRow;
+        } else if (index == 4) {
+            row.example = screenExampleOfFifthRow;
+        }
+    }
+    return row;
+}
+
+std::string ResultReport::formatTotal() const {
+    // Through int: the magnitude of -32768 does not fit the 16-bit type.
+    int value = total_;
+    unsigned magnitude = static_cast<unsigned>(std::abs(value));
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + magnitude % 10U));
+        magnitude /= 10U;
+    } while (magnitude != 0U);
+    if (value < 0) {
+        digits.insert(digits.begin(), '-');
+    }
+    if (digits.size() < totalWidth) {
+        digits.insert(0, totalWidth - digits.size(), ' ');
+    }
+    return digits;
+}
+
+void ResultReport::writeResultBox(OutputChannel& channel) const {
+    writeLine(channel, banner[0]);
+    std::string line = "\xBA Celkova pouzitelnost vaseho systemu je: ";
+    line += formatTotal();
+    line += " jednotek pouzitelnosti.       \xBA";
+    writeLine(channel, line);
+    writeLine(channel, banner[2]);
+}
+
+void ResultReport::writeRatingTable(OutputChannel& channel, ReportVariant variant) const {
+    const TableForm& form = formOf(variant);
+    writeLine(channel, banner[0]);
+
+    const std::size_t inner = rangeWidth + verdictWidth + exampleWidth + 2;
+    std::string title(1, '\xBA');
+    title.append(form.titleIndent, ' ');
+    title += tableTitle;
+    title.append(inner - form.titleIndent - tableTitle.size(), ' ');
+    title += '\xBA';
+    writeLine(channel, title);
+
+    writeLine(channel, rule('\xCC', form.ruleJunction, '\xB9'));
+    writeLine(channel, rowLine({"HODNOTA", "VERDIKT", "PRIKLAD"}, form.cellSeparator));
+    writeLine(channel, rule('\xCC', form.crossJunction, '\xB9'));
+    for (std::size_t i = 0; i < ratingRows.size(); ++i) {
+        writeLine(channel, rowLine(ratingRow(i, variant), form.cellSeparator));
+    }
+    writeLine(channel, rule('\xC8', form.bottomJunction, '\xBC'));
+}
+
+void ResultReport::writeCreditLine(OutputChannel& channel) const {
+    writeLine(channel, creditLine);
+}
+
+void ResultReport::writeDocument(OutputChannel& channel) const {
+    for (std::string_view line : banner) {
+        writeLine(channel, line);
+    }
+    channel.endLine();
+    writeLine(channel, resultHeading);
+    channel.endLine();
+    writeResultBox(channel);
+    channel.endLine();
+    writeRatingTable(channel, ReportVariant::document);
+    writeCreditLine(channel);
+}
+
+void ResultReport::showFinalScreen(Console& console) const {
+    console.setColour(10);
+    console.endLine();
+    writeResultBox(console);
+    console.setColour(15);
+    console.endLine();
+    writeRatingTable(console, ReportVariant::screen);
+    writeCreditLine(console);
+    console.endLine();
+    console.setColour(28);
+    writeLine(console, closingPrompt);
+    console.setColour(15);
+    console.waitForKey();
+}
+
+}  // namespace kadlemor
