@@ -1,0 +1,184 @@
+// Arbitrary key streams into the console's line input, through the reads
+// that call it, on screens of any size. After every operation the keyboard
+// line must keep its invariants and match a model of the editing keys, and
+// the cursor must stay on the screen.
+//
+// Input: five header bytes (columns, rows, start column, start row, then the
+// UTF-8 flag in bit 0 and the number of operations less one in bits 1-3),
+// that many operation bytes, then pairs of bytes, each one key {code, scan}.
+// The operations repeat in turn until the keys are used up.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "FuzzTerminal.h"
+#include "console/Console.h"
+
+namespace kadlemor::fuzz {
+namespace {
+
+enum class Operation { whole, real, character, discard, takeStatus, waitKey };
+constexpr int operationCount = 6;
+
+// The editing keys of the line input, applied to a copy of the line buffer.
+struct LineEditorModel {
+    std::array<std::uint8_t, Console::lineCapacity> buffer{};
+    std::size_t lineLength = 0;
+    std::uint8_t keptScanCode = 0;
+    bool inLine = false;
+    std::size_t length = 0;
+    std::size_t templateEnd = 0;
+
+    void backspace() {
+        if (length > 0) {
+            --length;
+        }
+    }
+    bool recall() {
+        if (length < templateEnd && buffer[length] >= 32) {
+            ++length;
+            return true;
+        }
+        return false;
+    }
+
+    void key(Key k) {
+        if (!inLine) {
+            inLine = true;
+            length = 0;
+            // The line input starts once the previous line is used up.
+            templateEnd = lineLength;
+        }
+        keptScanCode = 0;
+        std::uint8_t c = k.code;
+        if (c >= 32) {
+            if (length < Console::maxTypedCharacters) {
+                buffer[length++] = c;
+                if (length > templateEnd) {
+                    templateEnd = length;
+                }
+            }
+        } else if (c == 8 || c == 19) {
+            backspace();
+        } else if (c == 27 || c == 1) {
+            length = 0;
+        } else if (c == 4) {
+            recall();
+        } else if (c == 6) {
+            while (recall()) {
+            }
+        } else if (c == 13) {
+            buffer[length] = 13;
+            buffer[length + 1] = 10;
+            lineLength = length + 2;
+            inLine = false;
+        }
+    }
+};
+
+void checkInvariants(const Console& console, const LineEditorModel& model) {
+    std::size_t length = console.lineLength();
+    const auto& buffer = console.lineBuffer();
+    require(length <= Console::lineCapacity, "lineLength beyond the buffer");
+    require(length == model.lineLength, "lineLength differs from the edited line");
+    require(buffer == model.buffer, "lineBuffer differs from the edited line");
+    if (length > 0) {
+        require(length >= 2 && buffer[length - 2] == 13 && buffer[length - 1] == 10, "a line without CR LF");
+        require(length - 2 <= Console::maxTypedCharacters, "a line of more than 126 characters");
+        for (std::size_t i = 0; i + 2 < length; ++i) {
+            require(buffer[i] >= 32, "a control byte inside the typed line");
+        }
+    }
+    require(console.readPosition() <= length, "readPosition beyond lineLength");
+    require(console.keptScanCode() == model.keptScanCode, "keptScanCode differs from the model");
+    ScreenSize size = console.size();
+    CellPosition cursor = console.cursor();
+    require(cursor.column >= 1 && cursor.column <= size.columns && cursor.row >= 1 && cursor.row <= size.rows,
+            "the cursor left the screen");
+}
+
+}  // namespace
+}  // namespace kadlemor::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace kadlemor;
+    using namespace kadlemor::fuzz;
+
+    if (size < 5) {
+        return 0;
+    }
+    // Mostly the usual 80 by 25, sometimes any size from 1 by 1.
+    int columns = data[0] < 128 ? 80 : 1 + data[0] % 128;
+    int rows = data[1] < 128 ? 25 : 1 + data[1] % 64;
+    CellPosition start{1 + data[2] % columns, 1 + data[3] % rows};
+    bool utf8 = (data[4] & 1) != 0;
+    std::size_t opCount = 1 + ((data[4] >> 1) & 7);
+    std::size_t at = 5;
+    std::vector<Operation> operations;
+    for (; operations.size() < opCount && at < size; ++at) {
+        operations.push_back(static_cast<Operation>(data[at] % operationCount));
+    }
+    if (operations.empty()) {
+        return 0;
+    }
+    FuzzTerminal terminal(ScreenSize{columns, rows}, start, utf8, false);
+    for (; at + 1 < size; at += 2) {
+        terminal.press(Key{data[at], data[at + 1]});
+    }
+
+    Console console(terminal);
+    LineEditorModel model;
+    std::size_t seen = 0;
+    for (std::size_t step = 0; step < 4096 && !terminal.exhausted(); ++step) {
+        Operation op = operations[step % operations.size()];
+        if (op == Operation::waitKey) {
+            std::uint8_t code = console.waitForKey();
+            std::uint8_t expected = 0;
+            if (model.keptScanCode != 0) {
+                require(terminal.taken().size() == seen, "waitForKey took a key while holding a scan code");
+                expected = model.keptScanCode;
+                model.keptScanCode = 0;
+            } else {
+                require(terminal.taken().size() == seen + 1, "waitForKey did not take exactly one key");
+                Key k = terminal.taken()[seen++];
+                if (k.code != 0) {
+                    expected = k.code;
+                } else if (k.scan == 0) {
+                    expected = 3;
+                } else {
+                    model.keptScanCode = k.scan;
+                }
+            }
+            require(code == expected, "waitForKey returned the wrong code");
+        } else {
+            switch (op) {
+            case Operation::whole:
+                console.readWholeNumber();
+                break;
+            case Operation::real:
+                console.readRealNumber();
+                break;
+            case Operation::character:
+                console.readCharacter();
+                break;
+            case Operation::discard:
+                console.discardRestOfLine();
+                break;
+            default:
+                console.takeReadStatus();
+                break;
+            }
+            // Every key a read takes goes to the line input, which returns
+            // only after Enter.
+            for (; seen < terminal.taken().size(); ++seen) {
+                model.key(terminal.taken()[seen]);
+            }
+            require(!model.inLine, "a read returned in the middle of a line input");
+        }
+        checkInvariants(console, model);
+    }
+    require(terminal.outputComplete(), "the output ends inside a UTF-8 sequence");
+    return 0;
+}
