@@ -59,6 +59,9 @@ public:
     const std::vector<CatalogueEntry>& catalogue() const { return catalogue_; }
 
 private:
+    void showIntro();
+    void writeLine(std::string_view text);
+
     Console console_;
     QuestionEngine engine_;
     ScoreSheet scoreSheet_;

@@ -1,0 +1,104 @@
+#include "questionnaire/ScoreSheet.h"
+
+#include <array>
+#include <cmath>
+
+namespace kadlemor {
+
+namespace {
+
+// cpuFactor by the CPU-type answer 1..11; index 0 is unused.
+constexpr std::array<std::uint8_t, 12> cpuFactors = {0, 1, 2, 3, 4, 5, 6, 5, 6, 6, 7, 8};
+
+std::uint16_t low16(std::int32_t value) {
+    return static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFFU);
+}
+
+// The 16-bit pattern read as two's complement, without relying on the
+// conversion of an out-of-range value.
+std::int16_t asSigned16(std::uint16_t bits) {
+    if (bits < 0x8000U) {
+        return static_cast<std::int16_t>(bits);
+    }
+    return static_cast<std::int16_t>(static_cast<std::int32_t>(bits) - 0x10000);
+}
+
+std::uint16_t asBits16(std::int16_t value) {
+    if (value >= 0) {
+        return static_cast<std::uint16_t>(value);
+    }
+    return static_cast<std::uint16_t>(static_cast<std::int32_t>(value) + 0x10000);
+}
+
+// Round half to even into the signed 32-bit range; empty outside it.
+std::optional<std::int32_t> roundHalfEven(ExtendedReal value) {
+    ExtendedReal floor = std::floor(value);
+    ExtendedReal rest = value - floor;  // exact: value has only 40 significant bits
+    ExtendedReal rounded = floor;
+    if (rest > 0.5L || (rest == 0.5L && std::fmod(floor, 2.0L) != 0.0L)) {
+        rounded = floor + 1.0L;
+    }
+    if (rounded < -2147483648.0L || rounded > 2147483647.0L) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(rounded);
+}
+
+}  // namespace
+
+void ScoreSheet::addPoints(std::uint16_t points) {
+    const std::uint32_t sum = (std::uint32_t{asBits16(total_)} + points) & 0xFFFFU;
+    total_ = asSigned16(static_cast<std::uint16_t>(sum));
+}
+
+void ScoreSheet::setCpuType(std::uint16_t answer) {
+    cpuType_ = static_cast<std::uint8_t>(answer & 0xFFU);
+    cpuFactor_ = cpuType_ < cpuFactors.size() ? cpuFactors[cpuType_] : 0;
+}
+
+void ScoreSheet::setCpuMhz(std::int32_t mhz) { cpuMhz_ = low16(mhz); }
+
+void ScoreSheet::setRamMb(std::int32_t mb) {
+    ramMb_ = low16(mb);
+    ramPoints_ = static_cast<std::uint16_t>((static_cast<std::uint32_t>(ramMb_) << 2) & 0xFFFFU);
+}
+
+void ScoreSheet::setCdDvdType(std::uint16_t answer) { cdDvdType_ = answer; }
+
+bool ScoreSheet::asksCdSpeed() const { return cdDvdType_ == 2 || cdDvdType_ == 11; }
+
+void ScoreSheet::setCdSpeed(std::int32_t speed) {
+    cdSpeed_ = static_cast<std::uint8_t>(static_cast<std::uint32_t>(speed) & 0xFFU);
+}
+
+bool ScoreSheet::setGraphicsMb(ExtendedReal mb) {
+    std::optional<SixByteReal> held = SixByteReal::fromExtended(mb);
+    if (!held) {
+        return false;
+    }
+    // Exact: a 40-bit significand times ten needs at most 44 bits.
+    std::optional<SixByteReal> tenfold = SixByteReal::fromExtended(held->toExtended() * 10.0L);
+    if (!tenfold) {
+        return false;
+    }
+    std::optional<std::int32_t> rounded = roundHalfEven(tenfold->toExtended());
+    if (!rounded) {
+        return false;
+    }
+    graphicsMb_ = *held;
+    graphicsTenfold_ = *tenfold;
+    graphicsPoints_ = low16(*rounded);
+    return true;
+}
+
+void ScoreSheet::addFormulaPart() {
+    const std::uint32_t product = std::uint32_t{cpuFactor_} * std::uint32_t{cpuMhz_};
+    std::uint32_t sum = product & 0xFFFFU;
+    sum = (sum + asBits16(total_)) & 0xFFFFU;
+    sum = (sum + ramPoints_) & 0xFFFFU;
+    sum = (sum + cdSpeed_) & 0xFFFFU;
+    sum = (sum + graphicsPoints_) & 0xFFFFU;
+    total_ = asSigned16(static_cast<std::uint16_t>(sum));
+}
+
+}  // namespace kadlemor
