@@ -8,8 +8,9 @@
 //   ESC [ 0 ; f m      the first colour sent: reset, then foreground f
 //   ESC [ 0 ; f ; 5 m  the same, blinking
 //   ESC [ f m          later colours: only the parts that changed, the
-//   ESC [ 5 m          foreground f (30-37 for colours 0-7, 90-97 for 8-15),
-//   ESC [ 25 m         blink on (5) or off (25), joined with ';' when both
+//   ESC [ 5 m          foreground f (30-37 for colours 0-7, 90-97 for 8-15,
+//   ESC [ 25 m         in the terminal's colour order), blink on (5) or off
+//                      (25), joined with ';' when both changed
 //   ESC [ H ESC [ 2 J  clear: cursor home, erase the screen
 //
 // The background is never sent: the terminal's own default stays for the run.
@@ -24,9 +25,12 @@ namespace {
 constexpr std::uint8_t foregroundBits = 0x0F;
 constexpr std::uint8_t blinkBit = 0x80;
 
+// The PC palette counts blue, green, red in bits 0-2, the terminal's red,
+// green, blue: light red (12) is 91, light blue (9) is 94.
 std::string foregroundCode(std::uint8_t attribute) {
-    const unsigned fg = attribute & foregroundBits;
-    return std::to_string(fg < 8 ? 30 + fg : 90 + (fg - 8));
+    const unsigned pc = attribute & foregroundBits;
+    const unsigned ansi = ((pc & 1u) << 2) | (pc & 2u) | ((pc & 4u) >> 2);
+    return std::to_string((pc & 8u) != 0 ? 90 + ansi : 30 + ansi);
 }
 
 }  // namespace

@@ -37,18 +37,25 @@ public:
     void pressTwoPart(std::uint8_t scan) { press(Key{0, scan}); }
     // The break key, taken in its turn among the keys.
     void pressBreak() { events_.push_back({Key{}, true}); }
+    // A signal other than the break key that wakes the wait.
+    void wakeWithoutBreak() { events_.push_back({Key{}, false, true}); }
     // A break request that is already pending before the next key is taken.
     void requestBreak() { breakPending_ = true; }
 
     const std::string& output() const { return output_; }
     void clearOutput() { output_.clear(); }
+    // How many times the console called write: once per operation.
+    std::size_t writeCount() const { return writeCount_; }
     std::size_t keysLeft() const { return events_.size(); }
     bool typeaheadDiscarded() const { return discarded_; }
 
     ScreenSize size() const override { return size_; }
     bool utf8() const override { return utf8_; }
     CellPosition startCursor() override { return start_; }
-    void write(std::string_view bytes) override { output_.append(bytes); }
+    void write(std::string_view bytes) override {
+        output_.append(bytes);
+        ++writeCount_;
+    }
     KeyResult readKey(Key& key) override {
         if (events_.empty()) {
             throw KeyboardExhausted{};
@@ -57,6 +64,9 @@ public:
         events_.pop_front();
         if (e.isBreak) {
             breakPending_ = true;
+            return KeyResult::interrupted;
+        }
+        if (e.isWake) {
             return KeyResult::interrupted;
         }
         key = e.key;
@@ -77,12 +87,14 @@ private:
     struct Event {
         Key key;
         bool isBreak;
+        bool isWake = false;
     };
     ScreenSize size_;
     CellPosition start_;
     bool utf8_;
     std::deque<Event> events_;
     std::string output_;
+    std::size_t writeCount_ = 0;
     bool breakPending_ = false;
     bool discarded_ = false;
 };
