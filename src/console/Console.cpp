@@ -91,6 +91,7 @@ std::uint8_t Console::takeKey() {
 void Console::acceptLine() {
     LineEditor editor(lineBuffer_, readPosition_);
     for (;;) {
+        // A kept part of a two-part key never outlives a line input.
         keptScanCode_ = 0;
         const std::uint8_t code = takeKey();
         std::string echo;
@@ -104,8 +105,6 @@ void Console::acceptLine() {
             break;
         }
     }
-    // A two-part key taken last leaves nothing for the next wait.
-    keptScanCode_ = 0;
     lineLength_ = editor.length();
     readPosition_ = 0;
 }

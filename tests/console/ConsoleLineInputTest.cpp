@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RenderedScreen.h"
+#include "console/Console.h"
+#include "support/MemoryTerminal.h"
+
+namespace kadlemor {
+namespace {
+
+using testing::KeyboardExhausted;
+using testing::MemoryTerminal;
+using testing::ProgramEnded;
+
+std::string typedLine(const Console& console) {
+    const auto& buffer = console.lineBuffer();
+    EXPECT_GE(console.lineLength(), 2u);
+    EXPECT_EQ(buffer[console.lineLength() - 2], 13);
+    EXPECT_EQ(buffer[console.lineLength() - 1], 10);
+    return {reinterpret_cast<const char*>(buffer.data()), console.lineLength() - 2};
+}
+
+std::string rowText(const Console& console, int row) {
+    std::string text;
+    for (int column = 1; column <= console.size().columns; ++column) {
+        text += static_cast<char>(console.cell(column, row).character);
+    }
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+struct LineCase {
+    const char* name;
+    std::vector<std::string> lines;  // keys of each line, Enter included
+    std::string line;                // the last line as stored
+    std::string shown;               // its row on the screen
+};
+
+// Keys, one line after the other, each taken as a read takes it; the last
+// line is checked in the buffer and on the screen.
+TEST(LineInput, EditingKeys) {
+    const std::string full(126, 'm');
+    const LineCase cases[] = {
+        {"Backspace removes from the line and the screen", {"abc\b\bX\r"}, "aX", "aX"},
+        {"Backspace on an empty line does nothing", {"\b\b\x13" "ab\r"}, "ab", "ab"},
+        {"Ctrl-S is Backspace", {"ab\x13\r"}, "a", "a"},
+        {"Esc removes the whole typed text", {"abc\x1b" "d\r"}, "d", "d"},
+        {"Ctrl-A is Esc", {"abc\x01\r"}, "", ""},
+        {"control keys are ignored", {"a\tb\x1a\x03\x1c\x02\r"}, "ab", "ab"},
+        {"the 127th printable key is ignored", {full + "xyz\r"}, full, full.substr(0, 80)},
+        {"bytes above 127 are characters", {"\x82\xFF\r"}, "\x82\xFF", "\x82\xFF"},
+        {"Ctrl-F types the previous line again", {"12\r", "\x06\r"}, "12", "12"},
+        {"Ctrl-F goes on behind typed text", {"1234\r", "ab\x06\r"}, "ab34", "ab34"},
+        {"Ctrl-D takes one character and stops at the old line end",
+         {"12\r", "\x04\x04\x04\x04\r"}, "12", "12"},
+        {"recall brings back what Backspace removed", {"123456\r", "ab\b\x04\x04\r"}, "ab3", "ab3"},
+        {"recall reaches as far as the longer typed text", {"ab\r", "abcde\b\b\b\x06\r"}, "abcde", "abcde"},
+        {"recall stops at the CR of a shorter line", {"abcdef\r", "xy\r", "\x06\r"}, "xy", "xy"},
+        {"recall after Esc", {"hello\r", "wor\x1b\x06\r"}, "worlo", "worlo"},
+        {"a recalled full line stays at 126", {full + "\r", "\x06z\r"}, full, full.substr(0, 80)},
+        {"nothing to recall before the first line", {"\x06\x04\r"}, "", ""},
+    };
+    for (const LineCase& c : cases) {
+        MemoryTerminal terminal({80, 25}, {1, 1});
+        Console console(terminal);
+        for (const std::string& keys : c.lines) {
+            terminal.type(keys);
+            console.discardRestOfLine();  // takes one whole line
+        }
+        EXPECT_EQ(typedLine(console), c.line) << c.name;
+        const int lastRow = console.cursor().row - 1 - (c.line.size() >= 80 ? 1 : 0);
+        EXPECT_EQ(rowText(console, lastRow), c.shown) << c.name;
+        EXPECT_EQ(terminal.keysLeft(), 0u) << c.name;
+    }
+}
+
+TEST(LineInput, CursorAndFunctionKeysAreIgnored) {
+    MemoryTerminal terminal({80, 25}, {1, 1});
+    Console console(terminal);
+    terminal.type("4");
+    terminal.pressTwoPart(75);   // Left
+    terminal.pressTwoPart(83);   // Delete
+    terminal.pressTwoPart(59);   // F1
+    terminal.press(Key{0, 0});
+    terminal.type("2\r");
+    EXPECT_EQ(console.readWholeNumber(), 42);
+    EXPECT_EQ(rowText(console, 1), "42");
+}
+
+// The erase echo is BS, blank, BS: it cannot go back across a row boundary,
+// so a character left on the row above stays on the screen.
+TEST(LineInput, BackspaceDoesNotCrossARowBoundary) {
+    const CellPosition start{1, 1};
+    MemoryTerminal terminal({80, 25}, start);
+    Console console(terminal);
+    terminal.type(std::string(81, 'a') + "\b\b\r");
+    console.discardRestOfLine();
+    EXPECT_EQ(typedLine(console), std::string(79, 'a'));
+    EXPECT_EQ(rowText(console, 1), std::string(80, 'a'));
+    EXPECT_EQ(rowText(console, 2), "");
+    EXPECT_EQ(console.cursor().row, 3);
+    testing::expectTerminalShowsModel(console, terminal.output(), start);
+}
+
+TEST(LineInput, EachKeyIsEchoedAtOnce) {
+    MemoryTerminal terminal({80, 25}, {1, 1});
+    Console console(terminal);
+    console.setColour(15);
+    terminal.type("ab\b\t\r");
+    console.discardRestOfLine();
+    EXPECT_EQ(terminal.output(), "\x1b[0;97ma" "b" "\b \b" "\r\n");
+    // a, b, the erase and Enter; the ignored Tab writes nothing.
+    EXPECT_EQ(terminal.writeCount(), 4u);
+}
+
+struct BreakCase {
+    const char* name;
+    void (*script)(MemoryTerminal&, Console&);
+    std::string output;  // from the start
+};
+
+TEST(BreakKey, EndsWithCaretCAndStatus255) {
+    const BreakCase cases[] = {
+        {"during a key wait",
+         [](MemoryTerminal& t, Console& c) {
+             t.pressBreak();
+             t.type("x");
+             c.waitForKey();
+         },
+         "\x1b[0;37m^C\r\n"},
+        {"during a line input, in the current colour",
+         [](MemoryTerminal& t, Console& c) {
+             c.setColour(12);
+             t.type("12");
+             t.pressBreak();
+             t.type("3\r");
+             c.readWholeNumber();
+         },
+         "\x1b[0;91m12^C\r\n"},
+        {"pending when a key is taken: the key is not echoed",
+         [](MemoryTerminal& t, Console& c) {
+             t.type("12");
+             t.requestBreak();
+             t.type("3\r");
+             c.readWholeNumber();
+         },
+         "\x1b[0;37m^C\r\n"},
+        {"after a text write",
+         [](MemoryTerminal& t, Console& c) {
+             t.type("later");
+             t.requestBreak();
+             c.writeText("hi");
+         },
+         "\x1b[0;37mhi^C\r\n"},
+        {"after a line end",
+         [](MemoryTerminal& t, Console& c) {
+             t.requestBreak();
+             c.endLine();
+         },
+         "\r\n\x1b[0;37m^C\r\n"},
+        {"on a kept scan code",
+         [](MemoryTerminal& t, Console& c) {
+             t.pressTwoPart(72);
+             c.waitForKey();
+             t.requestBreak();
+             c.waitForKey();
+         },
+         "\x1b[0;37m^C\r\n"},
+        {"not in a dropped write, but at the next key",
+         [](MemoryTerminal& t, Console& c) {
+             t.type("x\rk");
+             c.readWholeNumber();
+             t.requestBreak();
+             c.writeText("dropped");
+             c.endLine();
+             c.setColour(15);
+             c.waitForKey();
+         },
+         "\x1b[0;37mx\r\n\x1b[97m^C\r\n"},
+    };
+    for (const BreakCase& c : cases) {
+        MemoryTerminal terminal({80, 25}, {1, 1});
+        Console console(terminal);
+        try {
+            c.script(terminal, console);
+            ADD_FAILURE() << c.name << ": the program went on";
+        } catch (const ProgramEnded& ended) {
+            EXPECT_EQ(ended.status, 255) << c.name;
+        } catch (const KeyboardExhausted&) {
+            ADD_FAILURE() << c.name << ": waited for a key";
+        }
+        EXPECT_EQ(terminal.output(), c.output) << c.name;
+        EXPECT_TRUE(terminal.typeaheadDiscarded()) << c.name;
+        EXPECT_EQ(terminal.keysLeft(), 0u) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace kadlemor
