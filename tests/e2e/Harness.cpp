@@ -1,0 +1,577 @@
+#include "e2e/Harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace kadlemor::e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int millisecondsLeft(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+std::string makeWorkDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/kadlemor-e2e-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (::mkdtemp(buffer.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
+    }
+    return buffer.data();
+}
+
+// The parent's environment without anything that chooses the locale, the
+// terminal type or the size, then ours.
+std::vector<std::string> childEnvironment(const std::string& locale) {
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string_view e(*entry);
+        if (e.starts_with("LANG=") || e.starts_with("LC_") || e.starts_with("LANGUAGE=") ||
+            e.starts_with("TERM=") || e.starts_with("LINES=") || e.starts_with("COLUMNS=")) {
+            continue;
+        }
+        env.emplace_back(e);
+    }
+    env.push_back("LANG=" + locale);
+    env.push_back("LC_ALL=" + locale);
+    env.push_back("TERM=xterm-256color");
+    return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> result;
+    for (auto& s : strings) {
+        result.push_back(s.data());
+    }
+    result.push_back(nullptr);
+    return result;
+}
+
+// Only async-signal-safe calls from here to exec.
+[[noreturn]] void execChild(const char* path, char* const* argv, char* const* envp) {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int s = 1; s < NSIG; ++s) {
+        ::sigaction(s, &dfl, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::closefrom(3);
+    ::execve(path, argv, envp);
+    ::_exit(127);
+}
+
+void appendUtf8(std::string& out, std::uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The terminal's palette orders the colours red, green, blue from bit 0; the
+// PC's orders them blue, green, red.
+int pcColour(int ansi) {
+    if (ansi < 0 || ansi > 15) {
+        return ansi;
+    }
+    return (ansi & 0b1010) | ((ansi & 1) << 2) | ((ansi & 4) >> 2);
+}
+
+std::optional<ExitStatus> reap(pid_t pid, bool block) {
+    int status = 0;
+    ExitStatus result;
+    pid_t r;
+    do {
+        r = ::wait4(pid, &status, block ? 0 : WNOHANG, &result.usage);
+    } while (r < 0 && errno == EINTR);
+    if (r != pid) {
+        return std::nullopt;
+    }
+    if (WIFEXITED(status)) {
+        result.exited = true;
+        result.code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    return result;
+}
+
+}  // namespace
+
+double ExitStatus::cpuSeconds() const {
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+std::string ExitStatus::describe() const {
+    return exited ? "exit code " + std::to_string(code)
+                  : "killed by signal " + std::to_string(signal);
+}
+
+std::string kadlemorBinary() {
+#ifdef KADLEMOR_BINARY
+    return KADLEMOR_BINARY;
+#else
+    return "kadlemor";
+#endif
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+PtySession::PtySession(SpawnOptions options)
+    : columns_(options.columns), rows_(options.rows), answerQueries_(options.answerQueries) {
+    std::string binary = options.binary.empty() ? kadlemorBinary() : options.binary;
+    workDir_ = makeWorkDir();
+
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+        throw std::runtime_error("posix_openpt: " + std::string(std::strerror(errno)));
+    }
+    std::string slaveName = ::ptsname(master_);
+    slave_ = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave_ < 0) {
+        throw std::runtime_error("open " + slaveName + ": " + std::strerror(errno));
+    }
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns_);
+    size.ws_row = static_cast<unsigned short>(rows_);
+    ::ioctl(slave_, TIOCSWINSZ, &size);
+    ::tcgetattr(slave_, &termiosAtStart_);
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+
+    vterm_ = vterm_new(rows_, columns_);
+    vterm_set_utf8(vterm_, 1);
+    vterm_output_set_callback(vterm_, &PtySession::onVTermOutput, this);
+    screen_ = vterm_obtain_screen(vterm_);
+    vterm_screen_reset(screen_, 1);
+
+    std::vector<std::string> argStrings{binary};
+    argStrings.insert(argStrings.end(), options.args.begin(), options.args.end());
+    std::vector<std::string> envStrings = childEnvironment(options.locale);
+    std::vector<char*> argv = pointers(argStrings);
+    std::vector<char*> envp = pointers(envStrings);
+
+    pid_ = ::fork();
+    if (pid_ < 0) {
+        throw std::runtime_error("fork: " + std::string(std::strerror(errno)));
+    }
+    if (pid_ == 0) {
+        ::setsid();
+        int tty = ::open(slaveName.c_str(), O_RDWR);
+        if (tty < 0 || ::ioctl(tty, TIOCSCTTY, 0) != 0) {
+            ::_exit(126);
+        }
+        ::dup2(tty, 0);
+        ::dup2(tty, 1);
+        ::dup2(tty, 2);
+        if (::chdir(workDir_.c_str()) != 0) {
+            ::_exit(126);
+        }
+        execChild(binary.c_str(), argv.data(), envp.data());
+    }
+}
+
+PtySession::~PtySession() {
+    if (pid_ > 0 && !exit_) {
+        ::kill(pid_, SIGKILL);
+        reap(pid_, true);
+    }
+    if (master_ >= 0) {
+        ::close(master_);
+    }
+    if (slave_ >= 0) {
+        ::close(slave_);
+    }
+    if (vterm_ != nullptr) {
+        vterm_free(vterm_);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(workDir_, ignored);
+}
+
+void PtySession::onVTermOutput(const char* bytes, std::size_t length, void* user) {
+    static_cast<PtySession*>(user)->replies_.append(bytes, length);
+}
+
+void PtySession::feed(const char* bytes, std::size_t length) {
+    output_.append(bytes, length);
+    vterm_input_write(vterm_, bytes, length);
+    flushReplies();
+}
+
+void PtySession::flushReplies() {
+    if (replies_.empty()) {
+        return;
+    }
+    std::string pending;
+    pending.swap(replies_);
+    if (answerQueries_ && master_ >= 0) {
+        writeAll(pending);
+    }
+}
+
+void PtySession::writeAll(std::string_view bytes) {
+    // Replies are short; the master's input buffer always has room for them
+    // unless the program stopped reading, which the deadline catches.
+    auto deadline = Clock::now() + defaultTimeout;
+    while (!bytes.empty() && master_ >= 0) {
+        ssize_t n = ::write(master_, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            return;
+        }
+        if (Clock::now() > deadline) {
+            return;
+        }
+        pollfd p{master_, POLLOUT, 0};
+        ::poll(&p, 1, 10);
+    }
+}
+
+bool PtySession::pump(std::chrono::milliseconds wait) {
+    if (master_ < 0) {
+        return false;
+    }
+    pollfd p{master_, POLLIN, 0};
+    int r = ::poll(&p, 1, static_cast<int>(wait.count()));
+    if (r <= 0 || (p.revents & POLLIN) == 0) {
+        return false;
+    }
+    bool any = false;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n > 0) {
+            feed(buffer, static_cast<std::size_t>(n));
+            any = true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        break;  // EAGAIN: drained; EIO: no slave left
+    }
+    return any;
+}
+
+void PtySession::type(std::string_view bytes) {
+    auto deadline = Clock::now() + defaultTimeout;
+    while (!bytes.empty() && master_ >= 0) {
+        pollfd p{master_, POLLIN | POLLOUT, 0};
+        int r = ::poll(&p, 1, millisecondsLeft(deadline));
+        if (r <= 0) {
+            throw std::runtime_error("type: the program takes no more input");
+        }
+        if (p.revents & POLLIN) {
+            pump(0ms);
+        }
+        if (p.revents & POLLOUT) {
+            // Small pieces, so the program's output is read in between.
+            std::size_t piece = bytes.size() < 64 ? bytes.size() : 64;
+            ssize_t n = ::write(master_, bytes.data(), piece);
+            if (n > 0) {
+                bytes.remove_prefix(static_cast<std::size_t>(n));
+            } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                throw std::runtime_error("type: " + std::string(std::strerror(errno)));
+            }
+        }
+        if ((p.revents & (POLLERR | POLLHUP)) != 0 && (p.revents & POLLOUT) == 0) {
+            throw std::runtime_error("type: the terminal is hung up");
+        }
+    }
+    pump(0ms);
+}
+
+void PtySession::pause(std::chrono::milliseconds duration) {
+    auto deadline = Clock::now() + duration;
+    while (Clock::now() < deadline) {
+        pump(std::chrono::milliseconds(millisecondsLeft(deadline)));
+    }
+}
+
+bool PtySession::waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    auto deadline = Clock::now() + timeout;
+    pump(0ms);
+    while (!done()) {
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        pump(std::chrono::milliseconds(std::min(millisecondsLeft(deadline), 50)));
+    }
+    return true;
+}
+
+bool PtySession::waitForText(std::string_view text, std::chrono::milliseconds timeout) {
+    return waitFor([&] { return screenText().find(text) != std::string::npos; }, timeout);
+}
+
+void PtySession::settle(std::chrono::milliseconds quiet) {
+    auto deadline = Clock::now() + defaultTimeout;
+    while (pump(quiet) && Clock::now() < deadline) {
+    }
+}
+
+std::string PtySession::row(int n) const {
+    std::string text;
+    std::size_t kept = 0;
+    for (int c = 1; c <= columns_; ++c) {
+        CellAttributes a = cell(c, n);
+        text += a.text;
+        if (a.text != " ") {
+            kept = text.size();
+        }
+    }
+    text.resize(kept);
+    return text;
+}
+
+std::string PtySession::screenText() const {
+    std::string text;
+    for (int r = 1; r <= rows_; ++r) {
+        if (r > 1) {
+            text += '\n';
+        }
+        text += row(r);
+    }
+    return text;
+}
+
+int PtySession::findRow(std::string_view text) const {
+    for (int r = 1; r <= rows_; ++r) {
+        if (row(r).find(text) != std::string::npos) {
+            return r;
+        }
+    }
+    return 0;
+}
+
+CellAttributes PtySession::cell(int column, int row) const {
+    CellAttributes result;
+    VTermScreenCell c{};
+    VTermPos pos{row - 1, column - 1};
+    if (!vterm_screen_get_cell(screen_, pos, &c)) {
+        result.text.assign(1, ' ');
+        return result;
+    }
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) {
+        appendUtf8(result.text, c.chars[i]);
+    }
+    if (result.text.empty()) {
+        result.text.assign(1, ' ');
+    }
+    result.blink = c.attrs.blink != 0;
+    result.backgroundDefault = VTERM_COLOR_IS_DEFAULT_BG(&c.bg);
+    if (VTERM_COLOR_IS_DEFAULT_FG(&c.fg)) {
+        result.foreground = -1;
+    } else if (VTERM_COLOR_IS_INDEXED(&c.fg)) {
+        result.foreground = pcColour(c.fg.indexed.idx);
+    } else {
+        // An RGB colour: the palette entry it came from.
+        VTermState* state = vterm_obtain_state(vterm_);
+        result.foreground = -2;
+        for (int i = 0; i < 256; ++i) {
+            VTermColor p;
+            vterm_state_get_palette_color(state, i, &p);
+            vterm_state_convert_color_to_rgb(state, &p);
+            if (p.rgb.red == c.fg.rgb.red && p.rgb.green == c.fg.rgb.green &&
+                p.rgb.blue == c.fg.rgb.blue) {
+                result.foreground = pcColour(i);
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+Cursor PtySession::cursor() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+    return Cursor{pos.col + 1, pos.row + 1};
+}
+
+std::optional<ExitStatus> PtySession::waitExit(std::chrono::milliseconds timeout) {
+    if (exit_) {
+        return exit_;
+    }
+    auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (auto status = reap(pid_, false)) {
+            exit_ = status;
+            // What the program wrote before its end is still in the master.
+            while (pump(0ms)) {
+            }
+            return exit_;
+        }
+        if (Clock::now() >= deadline) {
+            return std::nullopt;
+        }
+        if (master_ >= 0) {
+            pump(10ms);
+        } else {
+            ::usleep(10000);
+        }
+    }
+}
+
+void PtySession::sendSignal(int signal) {
+    if (pid_ > 0 && !exit_) {
+        ::kill(pid_, signal);
+    }
+}
+
+void PtySession::closeMaster() {
+    if (master_ >= 0) {
+        ::close(master_);
+        master_ = -1;
+    }
+}
+
+bool PtySession::currentTermios(termios& out) const {
+    return slave_ >= 0 && ::tcgetattr(slave_, &out) == 0;
+}
+
+std::string PtySession::termiosDifference() const {
+    termios now{};
+    if (!currentTermios(now)) {
+        return "the terminal's settings cannot be read: " + std::string(std::strerror(errno));
+    }
+    std::ostringstream diff;
+    auto flags = [&](const char* name, tcflag_t before, tcflag_t after) {
+        if (before != after) {
+            diff << name << " " << std::hex << before << " -> " << after << std::dec << "; ";
+        }
+    };
+    flags("c_iflag", termiosAtStart_.c_iflag, now.c_iflag);
+    flags("c_oflag", termiosAtStart_.c_oflag, now.c_oflag);
+    flags("c_cflag", termiosAtStart_.c_cflag, now.c_cflag);
+    flags("c_lflag", termiosAtStart_.c_lflag, now.c_lflag);
+    for (int i = 0; i < NCCS; ++i) {
+        if (termiosAtStart_.c_cc[i] != now.c_cc[i]) {
+            diff << "c_cc[" << i << "] " << int(termiosAtStart_.c_cc[i]) << " -> "
+                 << int(now.c_cc[i]) << "; ";
+        }
+    }
+    return diff.str();
+}
+
+DetachedRun runWithoutTerminal(const std::string& binaryPath, const std::vector<std::string>& args,
+                               std::chrono::milliseconds timeout) {
+    std::string binary = binaryPath.empty() ? kadlemorBinary() : binaryPath;
+    std::string workDir = makeWorkDir();
+    int out[2];
+    int err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe: " + std::string(std::strerror(errno)));
+    }
+    std::vector<std::string> argStrings{binary};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<std::string> envStrings = childEnvironment("C.UTF-8");
+    std::vector<char*> argv = pointers(argStrings);
+    std::vector<char*> envp = pointers(envStrings);
+
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork: " + std::string(std::strerror(errno)));
+    }
+    if (pid == 0) {
+        ::setsid();
+        int null = ::open("/dev/null", O_RDONLY);
+        ::dup2(null, 0);
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        if (::chdir(workDir.c_str()) != 0) {
+            ::_exit(126);
+        }
+        execChild(binary.c_str(), argv.data(), envp.data());
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+
+    DetachedRun run;
+    auto deadline = Clock::now() + timeout;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* sinks[2] = {&run.standardOutput, &run.standardError};
+    int open = 2;
+    while (open > 0 && Clock::now() < deadline) {
+        if (::poll(fds, 2, millisecondsLeft(deadline)) <= 0) {
+            continue;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd >= 0 && fds[i].revents != 0) {
+                char buffer[4096];
+                ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+                if (n > 0) {
+                    sinks[i]->append(buffer, static_cast<std::size_t>(n));
+                } else if (n == 0 || errno != EINTR) {
+                    ::close(fds[i].fd);
+                    fds[i].fd = -1;
+                    --open;
+                }
+            }
+        }
+    }
+    for (auto& f : fds) {
+        if (f.fd >= 0) {
+            ::close(f.fd);
+        }
+    }
+    std::optional<ExitStatus> status;
+    while (!(status = reap(pid, false)) && Clock::now() < deadline) {
+        ::usleep(10000);
+    }
+    run.finished = status.has_value();
+    if (!status) {
+        ::kill(pid, SIGKILL);
+        status = reap(pid, true);
+    }
+    run.status = status.value_or(ExitStatus{});
+    std::error_code ignored;
+    std::filesystem::remove_all(workDir, ignored);
+    return run;
+}
+
+}  // namespace kadlemor::e2e

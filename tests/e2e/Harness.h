@@ -1,0 +1,167 @@
+#pragma once
+
+// A program on a pseudo-terminal, its screen read back through libvterm.
+//
+// The parent holds the master and one slave descriptor (to read the terminal
+// settings before and after the run, and to keep the terminal alive); the
+// child is a session leader with the slave as its controlling terminal. All
+// master output is fed into a VTerm, and the VTerm's own replies (to the
+// cursor position report and the device attributes request) are written back
+// to the master, so the program's start-up query is answered as a real
+// terminal would answer it.
+//
+// Columns and rows count from 1 at the top-left corner. Every wait has a
+// deadline; none of them asserts on speed.
+
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace kadlemor::e2e {
+
+using namespace std::chrono_literals;
+
+// Generous: the tests run in parallel, on slow machines and under ASan.
+inline constexpr std::chrono::milliseconds defaultTimeout = 10s;
+
+struct SpawnOptions {
+    std::string binary;             // empty: the kadlemor under test
+    std::vector<std::string> args;  // argv[1...]
+    int columns = 80;
+    int rows = 25;
+    std::string locale = "C.UTF-8";  // LANG and LC_ALL
+    bool answerQueries = true;       // whether the VTerm's replies reach the program
+};
+
+struct ExitStatus {
+    bool exited = false;  // WIFEXITED
+    int code = 0;         // WEXITSTATUS
+    int signal = 0;       // WTERMSIG when killed by a signal
+    rusage usage{};       // of the child, from wait4
+
+    // What a shell reports: the exit code, or 128 + the signal number.
+    int shellStatus() const { return exited ? code : 128 + signal; }
+    double cpuSeconds() const;
+    std::string describe() const;
+};
+
+// The colour and blink of one screen cell.
+struct CellAttributes {
+    // -1 for the terminal's default colour, 0-15 in the PC's numbering
+    // (9 light blue, 12 light red: the terminal's indexes with red and blue
+    // swapped), or 16-255 for the other palette entries.
+    int foreground = -1;
+    bool backgroundDefault = true;
+    bool blink = false;
+    std::string text;  // the glyph as UTF-8; a blank for an empty cell
+};
+
+struct Cursor {
+    int column = 1;
+    int row = 1;
+};
+
+class PtySession {
+public:
+    explicit PtySession(SpawnOptions options = {});
+    ~PtySession();
+    PtySession(const PtySession&) = delete;
+    PtySession& operator=(const PtySession&) = delete;
+
+    // Writes the bytes to the master, reading the program's output meanwhile
+    // so neither side's buffer fills.
+    void type(std::string_view bytes);
+    // Reads output for this long (e.g. to let an Esc stand alone).
+    void pause(std::chrono::milliseconds duration);
+    // Reads output until the predicate holds or the deadline passes.
+    bool waitFor(const std::function<bool()>& done,
+                 std::chrono::milliseconds timeout = defaultTimeout);
+    // Reads output until the text (UTF-8) is on the screen.
+    bool waitForText(std::string_view text, std::chrono::milliseconds timeout = defaultTimeout);
+    // Reads output until no byte came for `quiet`.
+    void settle(std::chrono::milliseconds quiet = 300ms);
+
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
+    // One row, UTF-8, trailing blanks removed.
+    std::string row(int n) const;
+    // All rows, joined with '\n'.
+    std::string screenText() const;
+    // The first row (from the top) that contains the text, or 0.
+    int findRow(std::string_view text) const;
+    CellAttributes cell(int column, int row) const;
+    Cursor cursor() const;
+    // Every byte the program wrote to the terminal so far.
+    const std::string& output() const { return output_; }
+
+    // Waits for the child's end; after it the master is drained into the VTerm.
+    std::optional<ExitStatus> waitExit(std::chrono::milliseconds timeout = defaultTimeout);
+    void sendSignal(int signal);
+    // Closes the master: the terminal is gone (the kernel hangs it up).
+    void closeMaster();
+
+    pid_t pid() const { return pid_; }
+    // The test's own fresh working directory; removed at the end.
+    const std::string& workDir() const { return workDir_; }
+    const termios& termiosAtStart() const { return termiosAtStart_; }
+    // The slave's settings now (false where the terminal is hung up).
+    bool currentTermios(termios& out) const;
+    // Empty when the slave's settings equal those before the start; otherwise
+    // which fields differ.
+    std::string termiosDifference() const;
+
+private:
+    // Reads what is there (waiting at most `wait`) and feeds it to the VTerm.
+    // False when nothing came.
+    bool pump(std::chrono::milliseconds wait);
+    void feed(const char* bytes, std::size_t length);
+    void writeAll(std::string_view bytes);
+    void flushReplies();
+    static void onVTermOutput(const char* bytes, std::size_t length, void* user);
+
+    int columns_;
+    int rows_;
+    bool answerQueries_;
+    int master_ = -1;
+    int slave_ = -1;
+    pid_t pid_ = -1;
+    std::optional<ExitStatus> exit_;
+    termios termiosAtStart_{};
+    std::string workDir_;
+    std::string output_;
+    std::string replies_;
+    VTerm* vterm_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+};
+
+// Runs the binary with no controlling terminal: a new session, standard
+// input from the null device, standard output and error to pipes.
+struct DetachedRun {
+    ExitStatus status;
+    std::string standardOutput;
+    std::string standardError;
+    bool finished = false;  // false when it had to be killed at the deadline
+};
+DetachedRun runWithoutTerminal(const std::string& binary = {},
+                               const std::vector<std::string>& args = {},
+                               std::chrono::milliseconds timeout = defaultTimeout);
+
+// The kadlemor binary under test.
+std::string kadlemorBinary();
+
+// A whole file's bytes; empty where it cannot be read.
+std::string readFile(const std::string& path);
+bool fileExists(const std::string& path);
+
+}  // namespace kadlemor::e2e
