@@ -1,0 +1,402 @@
+#include "console/KeyDecoder.h"
+
+#include "console/Cp437.h"
+
+namespace kadlemor {
+namespace {
+
+constexpr std::uint8_t escByte = 0x1B;
+
+// PC scan codes of the two-part keys.
+namespace scan {
+constexpr std::uint8_t f1 = 59, f2 = 60, f3 = 61, f4 = 62, f5 = 63, f6 = 64, f7 = 65, f8 = 66,
+                       f9 = 67, f10 = 68, f11 = 133, f12 = 134;
+constexpr std::uint8_t home = 71, up = 72, pageUp = 73, left = 75, right = 77, end = 79,
+                       down = 80, pageDown = 81, insert = 82, del = 83;
+constexpr std::uint8_t shiftTab = 15;
+constexpr std::uint8_t ctrl2 = 3;  // Ctrl+2 (Ctrl+@), which the terminal sends as NUL
+constexpr std::uint8_t altLeftBracket = 26, altO = 24;
+}  // namespace scan
+
+InputEvent keyEvent(std::uint8_t code, std::uint8_t scanCode = 0) {
+    InputEvent event;
+    event.key = Key{code, scanCode};
+    return event;
+}
+
+InputEvent twoPart(std::uint8_t scanCode) { return keyEvent(0, scanCode); }
+
+struct ByteScan {
+    char byte;
+    std::uint8_t scan;
+};
+
+// Alt plus a printable key: the PC scan code of the key that types it on a
+// US layout (shifted characters share their key's code, as Alt+Shift does on
+// the PC).
+constexpr ByteScan altKeys[] = {
+    {'q', 16}, {'w', 17}, {'e', 18}, {'r', 19}, {'t', 20}, {'y', 21}, {'u', 22}, {'i', 23},
+    {'o', 24}, {'p', 25}, {'a', 30}, {'s', 31}, {'d', 32}, {'f', 33}, {'g', 34}, {'h', 35},
+    {'j', 36}, {'k', 37}, {'l', 38}, {'z', 44}, {'x', 45}, {'c', 46}, {'v', 47}, {'b', 48},
+    {'n', 49}, {'m', 50},
+    {'1', 120}, {'2', 121}, {'3', 122}, {'4', 123}, {'5', 124}, {'6', 125}, {'7', 126},
+    {'8', 127}, {'9', 128}, {'0', 129}, {'-', 130}, {'=', 131},
+    {'!', 120}, {'@', 121}, {'#', 122}, {'$', 123}, {'%', 124}, {'^', 125}, {'&', 126},
+    {'*', 127}, {'(', 128}, {')', 129}, {'_', 130}, {'+', 131},
+    {'[', 26}, {'{', 26}, {']', 27}, {'}', 27}, {';', 39}, {':', 39}, {'\'', 40}, {'"', 40},
+    {'`', 41}, {'~', 41}, {'\\', 43}, {'|', 43}, {',', 51}, {'<', 51}, {'.', 52}, {'>', 52},
+    {'/', 53}, {'?', 53}, {' ', 57},
+};
+
+std::uint8_t altScanCode(std::uint8_t byte) {
+    if (byte >= 'A' && byte <= 'Z') {
+        byte = static_cast<std::uint8_t>(byte - 'A' + 'a');
+    }
+    for (const ByteScan& entry : altKeys) {
+        if (static_cast<std::uint8_t>(entry.byte) == byte) {
+            return entry.scan;
+        }
+    }
+    return 0;
+}
+
+// Final bytes of CSI and SS3 sequences that name a key whatever their
+// parameters (xterm sends modifiers as ESC [ 1 ; 5 A). The lower-case arrows
+// are rxvt's shifted (CSI) and control (SS3) arrows.
+constexpr ByteScan letterKeys[] = {
+    {'A', scan::up},   {'B', scan::down},  {'C', scan::right}, {'D', scan::left},
+    {'H', scan::home}, {'F', scan::end},   {'P', scan::f1},    {'Q', scan::f2},
+    {'R', scan::f3},   {'S', scan::f4},    {'a', scan::up},    {'b', scan::down},
+    {'c', scan::right}, {'d', scan::left},
+};
+
+// vt220 style ESC [ n ~ (rxvt ends modified ones in ^ $ @ instead of ~).
+struct NumberScan {
+    std::uint16_t number;
+    std::uint8_t scan;
+};
+constexpr NumberScan tildeKeys[] = {
+    {1, scan::home},  {2, scan::insert}, {3, scan::del},    {4, scan::end},
+    {5, scan::pageUp}, {6, scan::pageDown}, {7, scan::home}, {8, scan::end},
+    {11, scan::f1},   {12, scan::f2},    {13, scan::f3},    {14, scan::f4},
+    {15, scan::f5},   {17, scan::f6},    {18, scan::f7},    {19, scan::f8},
+    {20, scan::f9},   {21, scan::f10},   {23, scan::f11},   {24, scan::f12},
+};
+
+// The keypad in application mode (SS3): the characters its keys type.
+constexpr ByteScan keypadKeys[] = {
+    {'M', 13},  {'X', '='}, {'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'}, {'n', '.'},
+    {'o', '/'}, {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'}, {'u', '5'},
+    {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'},
+};
+
+template <typename Table>
+const auto* findByte(const Table& table, std::uint8_t byte) {
+    for (const auto& entry : table) {
+        if (static_cast<std::uint8_t>(entry.byte) == byte) {
+            return &entry;
+        }
+    }
+    return static_cast<decltype(&table[0])>(nullptr);
+}
+
+// The numeric parameters of a sequence: at most two are of interest. A
+// missing parameter is 0; values saturate instead of overflowing.
+struct Parameters {
+    std::uint16_t first = 0;
+    std::uint16_t second = 0;
+    std::size_t count = 0;
+    bool privateMarker = false;  // begins with < = > ?
+    char marker = 0;
+    bool intermediate = false;  // holds a byte 0x20-0x2F
+};
+
+Parameters parse(const std::uint8_t* bytes, std::size_t length) {
+    Parameters p;
+    std::size_t i = 0;
+    if (length > 0 && bytes[0] >= '<' && bytes[0] <= '?') {
+        p.privateMarker = true;
+        p.marker = static_cast<char>(bytes[0]);
+        i = 1;
+    }
+    std::uint16_t value = 0;
+    bool any = false;
+    for (; i < length; ++i) {
+        std::uint8_t b = bytes[i];
+        if (b >= '0' && b <= '9') {
+            std::uint32_t next = std::uint32_t{value} * 10u + (b - '0');
+            value = next > 9999u ? std::uint16_t{9999} : static_cast<std::uint16_t>(next);
+            any = true;
+        } else if (b == ';') {
+            if (p.count == 0) {
+                p.first = value;
+            } else if (p.count == 1) {
+                p.second = value;
+            }
+            ++p.count;
+            value = 0;
+            any = true;
+        } else if (b < 0x30) {
+            p.intermediate = true;
+        }
+        // ':' sub-parameters and stray markers carry nothing we use.
+    }
+    if (any) {
+        if (p.count == 0) {
+            p.first = value;
+        } else if (p.count == 1) {
+            p.second = value;
+        }
+        ++p.count;
+    }
+    return p;
+}
+
+}  // namespace
+
+KeyDecoder::KeyDecoder(bool utf8) : utf8_(utf8) {}
+
+void KeyDecoder::reset() {
+    state_ = State::ground;
+    sequenceLength_ = 0;
+    overlong_ = false;
+    continuationsLeft_ = 0;
+}
+
+void KeyDecoder::expectReplies() { cursorReportExpected_ = true; }
+
+std::optional<KeyDecoder::Millis> KeyDecoder::deadline() const {
+    switch (state_) {
+    case State::escape:
+    case State::csi:
+    case State::csiBracket:
+    case State::ss3:
+        return lastByte_ + escapeTimeout;
+    case State::ground:
+    case State::utf8:
+        break;
+    }
+    // A UTF-8 character is only ever cut short by the byte that follows it.
+    return std::nullopt;
+}
+
+void KeyDecoder::timeout(Millis now, std::vector<InputEvent>& out) {
+    std::optional<Millis> due = deadline();
+    if (due && now >= *due) {
+        settle(out);
+    }
+}
+
+void KeyDecoder::settle(std::vector<InputEvent>& out) {
+    // ESC [ and ESC O with nothing behind them were Alt+[ and Alt+O; any longer
+    // unfinished sequence is dropped so that its bytes never become text.
+    switch (state_) {
+    case State::escape:
+        out.push_back(keyEvent(escByte));
+        break;
+    case State::csi:
+        if (sequenceLength_ == 0 && !overlong_) {
+            out.push_back(twoPart(scan::altLeftBracket));
+        }
+        break;
+    case State::ss3:
+        if (sequenceLength_ == 0) {
+            out.push_back(twoPart(scan::altO));
+        }
+        break;
+    case State::csiBracket:
+    case State::ground:
+    case State::utf8:
+        break;
+    }
+    reset();
+}
+
+void KeyDecoder::startSequence(State state) {
+    state_ = state;
+    sequenceLength_ = 0;
+    overlong_ = false;
+}
+
+void KeyDecoder::feed(std::uint8_t byte, Millis now, std::vector<InputEvent>& out) {
+    timeout(now, out);
+    lastByte_ = now;
+    switch (state_) {
+    case State::ground:
+        break;
+    case State::escape:
+        if (byte == '[') {
+            startSequence(State::csi);
+        } else if (byte == 'O') {
+            startSequence(State::ss3);
+        } else if (byte == escByte) {
+            out.push_back(keyEvent(escByte));
+            startSequence(State::escape);
+        } else if (byte >= 0x20 && byte <= 0x7E) {
+            reset();
+            out.push_back(twoPart(altScanCode(byte)));
+        } else {
+            out.push_back(keyEvent(escByte));
+            reset();
+            ground(byte, out);
+        }
+        return;
+    case State::csi:
+    case State::ss3:
+        if (state_ == State::csi && sequenceLength_ == 0 && !overlong_ && byte == '[') {
+            state_ = State::csiBracket;
+        } else if ((byte >= 0x40 && byte <= 0x7E) || (state_ == State::csi && byte == '$')) {
+            // rxvt ends Shift+key in '$', which is otherwise an intermediate
+            // byte; no reply to our queries uses it.
+            State kind = state_;
+            bool dropped = overlong_;
+            std::size_t length = sequenceLength_;
+            reset();
+            if (!dropped) {
+                sequenceLength_ = length;
+                if (kind == State::csi) {
+                    finishCsi(byte, out);
+                } else {
+                    finishSs3(byte, out);
+                }
+                sequenceLength_ = 0;
+            }
+        } else if (byte >= 0x20 && byte <= 0x3F && (state_ == State::csi || byte >= 0x30)) {
+            if (sequenceLength_ < maxSequence) {
+                sequence_[sequenceLength_++] = byte;
+            } else {
+                overlong_ = true;
+            }
+        } else if (byte == escByte) {
+            startSequence(State::escape);
+        } else {
+            // Not part of any sequence: the sequence so far is dropped and the
+            // byte counts on its own.
+            reset();
+            ground(byte, out);
+        }
+        return;
+    case State::csiBracket:
+        // The Linux console's F1-F5: ESC [ [ A ... ESC [ [ E.
+        if (byte >= 0x40 && byte <= 0x7E) {
+            reset();
+            if (byte >= 'A' && byte <= 'E') {
+                out.push_back(twoPart(static_cast<std::uint8_t>(scan::f1 + (byte - 'A'))));
+            }
+        } else if (byte == escByte) {
+            startSequence(State::escape);
+        } else {
+            reset();
+            ground(byte, out);
+        }
+        return;
+    case State::utf8:
+        if (byte >= 0x80 && byte <= 0xBF) {
+            codePoint_ = (codePoint_ << 6) | (byte & 0x3Fu);
+            if (--continuationsLeft_ == 0) {
+                state_ = State::ground;
+                bool valid = codePoint_ >= minimum_ && codePoint_ <= 0x10FFFF &&
+                             !(codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF);
+                int mapped = valid ? cp437::fromUnicode(codePoint_) : -1;
+                // Only the upper half: U+2302 maps to 127, which is no key.
+                if (mapped >= 0x80 && mapped <= 0xFF) {
+                    out.push_back(keyEvent(static_cast<std::uint8_t>(mapped)));
+                }
+            }
+            return;
+        }
+        // Cut short: the broken character goes, the byte counts on its own.
+        state_ = State::ground;
+        break;
+    }
+    ground(byte, out);
+}
+
+void KeyDecoder::ground(std::uint8_t byte, std::vector<InputEvent>& out) {
+    if (byte == escByte) {
+        startSequence(State::escape);
+        return;
+    }
+    if (byte == 0x7F) {
+        out.push_back(keyEvent(8));
+        return;
+    }
+    if (byte == 0) {
+        out.push_back(twoPart(scan::ctrl2));
+        return;
+    }
+    if (byte < 0x80 || !utf8_) {
+        out.push_back(keyEvent(byte));
+        return;
+    }
+    if (byte >= 0xC2 && byte <= 0xDF) {
+        continuationsLeft_ = 1;
+        codePoint_ = byte & 0x1Fu;
+        minimum_ = 0x80;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        continuationsLeft_ = 2;
+        codePoint_ = byte & 0x0Fu;
+        minimum_ = 0x800;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        continuationsLeft_ = 3;
+        codePoint_ = byte & 0x07u;
+        minimum_ = 0x10000;
+    } else {
+        return;  // a stray continuation byte or one that never starts UTF-8
+    }
+    state_ = State::utf8;
+}
+
+void KeyDecoder::finishCsi(std::uint8_t final, std::vector<InputEvent>& out) {
+    Parameters p = parse(sequence_.data(), sequenceLength_);
+    if (p.privateMarker) {
+        if (p.marker == '?' && final == 'c') {
+            cursorReportExpected_ = false;  // the report, if any, came first
+            InputEvent event;
+            event.kind = InputEvent::Kind::deviceAttributes;
+            out.push_back(event);
+        }
+        return;  // other private sequences (mouse, secondary replies) mean nothing here
+    }
+    if (p.intermediate) {
+        return;
+    }
+    if (final == 'R' && cursorReportExpected_) {
+        cursorReportExpected_ = false;
+        InputEvent event;
+        event.kind = InputEvent::Kind::cursorReport;
+        event.position.row = p.first == 0 ? 1 : p.first;
+        event.position.column = p.second == 0 ? 1 : p.second;
+        out.push_back(event);
+        return;
+    }
+    if (final == 'R' && p.first > 1) {
+        return;  // a report that came too late
+    }
+    if (final == 'Z') {
+        out.push_back(twoPart(scan::shiftTab));
+        return;
+    }
+    if (final == '~' || final == '^' || final == '$' || final == '@') {
+        for (const NumberScan& entry : tildeKeys) {
+            if (entry.number == p.first) {
+                out.push_back(twoPart(entry.scan));
+                return;
+            }
+        }
+        return;
+    }
+    if (const ByteScan* entry = findByte(letterKeys, final)) {
+        out.push_back(twoPart(entry->scan));
+    }
+}
+
+void KeyDecoder::finishSs3(std::uint8_t final, std::vector<InputEvent>& out) {
+    if (const ByteScan* entry = findByte(letterKeys, final)) {
+        out.push_back(twoPart(entry->scan));
+    } else if (const ByteScan* pad = findByte(keypadKeys, final)) {
+        out.push_back(keyEvent(pad->scan));
+    }
+}
+
+}  // namespace kadlemor
