@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "questionnaire/ScoreSheet.h"
+
+namespace kadlemor {
+namespace {
+
+TEST(ScoreSheet, CpuFactorFollowsTheProcessorTypeNotItsNumber) {
+    const std::uint8_t factors[] = {1, 2, 3, 4, 5, 6, 5, 6, 6, 7, 8};
+    for (std::uint16_t answer = 1; answer <= 11; ++answer) {
+        SCOPED_TRACE(answer);
+        ScoreSheet sheet;
+        sheet.setCpuType(answer);
+        EXPECT_EQ(sheet.cpuType(), answer);
+        EXPECT_EQ(sheet.cpuFactor(), factors[answer - 1]);
+    }
+}
+
+TEST(ScoreSheet, AsksForTheCdRomSpeedOnlyAfterCdRomDrives) {
+    for (std::uint16_t answer = 1; answer <= 12; ++answer) {
+        ScoreSheet sheet;
+        sheet.setCdDvdType(answer);
+        EXPECT_EQ(sheet.asksCdSpeed(), answer == 2 || answer == 11) << answer;
+    }
+    EXPECT_FALSE(ScoreSheet{}.asksCdSpeed());
+}
+
+struct FormulaCase {
+    const char* name;
+    std::uint16_t cpuType;
+    std::int32_t mhz;
+    std::int32_t ramMb;
+    std::optional<std::int32_t> cdSpeed;  // empty: question 6 not asked
+    ExtendedReal graphicsMb;
+    std::uint16_t pointsBefore;
+    std::int16_t total;
+};
+
+TEST(ScoreSheet, FormulaPartWrapsInSixteenBits) {
+    const FormulaCase cases[] = {
+        {"all zero", 1, 0, 0, std::nullopt, 0.0L, 0, 0},
+        {"the worked example", 5, 200, 32, 24, 2.0L, 0, 1172},
+        {"into the negative", 11, 4000, 0, std::nullopt, 0.0L, 1000, -32536},
+        {"cd speed 300 is 44", 1, 0, 0, 300, 0.0L, 0, 44},
+        {"cd speed -1 is 255", 1, 0, 0, -1, 0.0L, 0, 255},
+        {"16384 MB adds nothing", 1, 0, 16384, std::nullopt, 0.0L, 100, 100},
+        {"8192 MB adds 32768", 1, 0, 8192, std::nullopt, 0.0L, 100, -32668},
+        {"70000 MHz is 4464", 1, 70000, 0, std::nullopt, 0.0L, 0, 4464},
+        {"-100 MHz at factor 5", 5, -100, 0, std::nullopt, 0.0L, 1000, 500},
+        {"6553.5 MB of graphics", 1, 0, 0, std::nullopt, 6553.5L, 10, 9},
+        {"-0.25 MB of graphics", 1, 0, 0, std::nullopt, -0.25L, 10, 8},
+        {"product keeps its low 16 bits", 11, 65535, 0, std::nullopt, 0.0L, 0, -8},
+        {"every part wraps", 11, 9000, 8000, 255, 6553.5L, 2320, -24498},
+    };
+    for (const FormulaCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScoreSheet sheet;
+        sheet.setCpuType(c.cpuType);
+        sheet.setCpuMhz(c.mhz);
+        sheet.setRamMb(c.ramMb);
+        if (c.cdSpeed) {
+            sheet.setCdSpeed(*c.cdSpeed);
+        }
+        ASSERT_TRUE(sheet.setGraphicsMb(c.graphicsMb));
+        sheet.addPoints(c.pointsBefore);
+        sheet.addFormulaPart();
+        EXPECT_EQ(sheet.total(), c.total);
+    }
+}
+
+TEST(ScoreSheet, TypedQuantitiesKeepTheirLowBits) {
+    ScoreSheet sheet;
+    sheet.setCpuMhz(70000);
+    sheet.setRamMb(-1);
+    sheet.setCdSpeed(300);
+    EXPECT_EQ(sheet.cpuMhz(), 4464);
+    EXPECT_EQ(sheet.ramMb(), 65535);
+    EXPECT_EQ(sheet.ramPoints(), 65532);
+    EXPECT_EQ(sheet.cdSpeed(), 44);
+    sheet.setCpuMhz(-100);
+    EXPECT_EQ(sheet.cpuMhz(), 65436);
+}
+
+TEST(ScoreSheet, PointsAddModulo65536) {
+    ScoreSheet sheet;
+    sheet.setCpuType(11);
+    sheet.setCpuMhz(4095);  // 32760
+    sheet.addFormulaPart();
+    ASSERT_EQ(sheet.total(), 32760);
+    sheet.addPoints(260);
+    EXPECT_EQ(sheet.total(), -32516);
+    sheet.addPoints(0);
+    EXPECT_EQ(sheet.total(), -32516);
+}
+
+}  // namespace
+}  // namespace kadlemor
