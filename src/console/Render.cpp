@@ -1,6 +1,9 @@
 // Every byte the console sends to the terminal comes from here:
 //
-//   glyph bytes        a code-page-437 byte as UTF-8, or its ASCII stand-in
+//   glyph bytes        a code-page-437 byte as UTF-8, or its ASCII stand-in;
+//                      bytes below 32 as their code-page-437 pictures (a raw
+//                      control byte would move the terminal's cursor away
+//                      from the console's), or '?' outside UTF-8
 //   "\r\n"             after a glyph in the last column: the terminal's
 //                      autowrap is off, so the console moves to the next row
 //                      itself (the terminal scrolls on the bottom row)
@@ -17,6 +20,8 @@
 
 #include "console/Render.h"
 
+#include <array>
+
 #include "console/Cp437.h"
 
 namespace kadlemor {
@@ -24,6 +29,14 @@ namespace {
 
 constexpr std::uint8_t foregroundBits = 0x0F;
 constexpr std::uint8_t blinkBit = 0x80;
+
+// The pictures the PC shows for the bytes 0-31.
+constexpr std::array<const char*, 32> controlPictures = {
+    " ", "\u263A", "\u263B", "\u2665", "\u2666", "\u2663", "\u2660", "\u2022",
+    "\u25D8", "\u25CB", "\u25D9", "\u2642", "\u2640", "\u266A", "\u266B", "\u263C",
+    "\u25BA", "\u25C4", "\u2195", "\u203C", "\u00B6", "\u00A7", "\u25AC", "\u21A8",
+    "\u2191", "\u2193", "\u2192", "\u2190", "\u221F", "\u2194", "\u25B2", "\u25BC",
+};
 
 // The PC palette counts blue, green, red in bits 0-2, the terminal's red,
 // green, blue: light red (12) is 91, light blue (9) is 94.
@@ -37,7 +50,13 @@ std::string foregroundCode(std::uint8_t attribute) {
 
 void Renderer::glyph(std::string& out, std::uint8_t byte, std::uint8_t attribute, bool wrapped) {
     select(out, attribute);
-    cp437::appendGlyph(out, byte, utf8_);
+    if (byte >= 32) {
+        cp437::appendGlyph(out, byte, utf8_);
+    } else if (utf8_) {
+        out += controlPictures[byte];
+    } else {
+        out += byte == 0 ? ' ' : '?';
+    }
     if (wrapped) {
         out += "\r\n";
     }

@@ -92,6 +92,9 @@ TEST(ConsoleRendering, SendsTheExactSequences) {
         {"box characters as UTF-8", {1, 1},
          [](Console& c) { c.writeText("\xC9\xCD\xBB\x82"); },
          "\x1b[0;37m\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\xC3\xA9"},
+        {"control bytes other than CR, LF, BS show as pictures, never raw", {1, 1},
+         [](Console& c) { c.writeText(std::string("\x01\x07\x1b\x00", 4)); },
+         std::string("\x1b[0;37m\xE2\x98\xBA\xE2\x80\xA2\xE2\x86\x90 ")},
     };
     for (const RenderCase& c : cases) {
         MemoryTerminal terminal({80, 25}, c.start);
@@ -104,8 +107,8 @@ TEST(ConsoleRendering, SendsTheExactSequences) {
 TEST(ConsoleRendering, AsciiStandInsOutsideUtf8) {
     MemoryTerminal terminal({80, 25}, {1, 1}, false);
     Console console(terminal);
-    console.writeText("\xC9\xCD\xBB\xB3\xC4\x82");
-    EXPECT_EQ(terminal.output(), "\x1b[0;37m+=+|-?");
+    console.writeText("\xC9\xCD\xBB\xB3\xC4\x82\x1b");
+    EXPECT_EQ(terminal.output(), "\x1b[0;37m+=+|-??");
     // The cells keep the code-page-437 bytes.
     EXPECT_EQ(console.cell(1, 1).character, 0xC9);
 }
