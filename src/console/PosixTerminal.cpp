@@ -1,0 +1,418 @@
+// The controlling terminal. Bytes the terminal itself is sent (never the
+// dialogue's text, which the console renders):
+//
+//   at open             ESC [ ? 7 l          autowrap off
+//   startCursor, once   ESC [ 6 n  ESC [ c   cursor position, then device
+//                                            attributes as the sentinel
+//   at every end        ESC [ 0 m  ESC [ ? 7 h  ESC [ ? 25 h
+//                       colours reset, autowrap on, cursor visible
+//
+// The settings found at open are put back on every way out: endProgram, a
+// terminal that is gone, SIGTERM and SIGHUP (from their handler).
+
+#include "console/PosixTerminal.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <strings.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstring>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "console/KeyDecoder.h"
+
+namespace kadlemor {
+namespace {
+
+constexpr char autowrapOff[] = "\x1b[?7l";
+constexpr char startQuery[] = "\x1b[6n\x1b[c";
+constexpr char endSequence[] = "\x1b[0m\x1b[?7h\x1b[?25h";
+constexpr KeyDecoder::Millis replyWait = 200;
+constexpr int goneStatus = 128 + SIGHUP;
+
+// The break key's flag: the SIGINT handler sets it, takeBreakRequest clears it.
+volatile std::sig_atomic_t breakRequested = 0;
+
+// What the SIGTERM and SIGHUP handler needs to put the terminal back. Filled
+// in while no handler can see it (before `armed` is set); the handler only
+// reads it.
+struct EmergencyRestore {
+    int fd = -1;
+    termios saved{};
+};
+EmergencyRestore emergency;
+volatile std::sig_atomic_t emergencyArmed = 0;
+
+extern "C" void onBreak(int) { breakRequested = 1; }
+
+extern "C" void onEndSignal(int signalNumber) {
+    if (emergencyArmed != 0) {
+        ::tcsetattr(emergency.fd, TCSANOW, &emergency.saved);
+        ssize_t ignored = ::write(emergency.fd, endSequence, sizeof endSequence - 1);
+        (void)ignored;
+    }
+    ::_exit(128 + signalNumber);
+}
+
+KeyDecoder::Millis monotonicNow() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<KeyDecoder::Millis>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+bool localeIsUtf8() {
+    std::setlocale(LC_CTYPE, "");
+    const char* codeset = ::nl_langinfo(CODESET);
+    return codeset != nullptr &&
+           (::strcasecmp(codeset, "UTF-8") == 0 || ::strcasecmp(codeset, "UTF8") == 0);
+}
+
+termios rawMode(const termios& found) {
+    termios raw = found;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+    raw.c_lflag |= ISIG;
+    // Enter must arrive as 13 and Ctrl-S/Ctrl-Q as bytes; nothing may strip
+    // the eighth bit of UTF-8.
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    raw.c_cc[VINTR] = 3;  // Ctrl-C is the break key
+    raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+#ifdef VDSUSP
+    raw.c_cc[VDSUSP] = _POSIX_VDISABLE;
+#endif
+    return raw;
+}
+
+ScreenSize querySize(int fd) {
+    ScreenSize size;  // 80 by 25
+    winsize ws{};
+    if (::ioctl(fd, TIOCGWINSZ, &ws) == 0) {
+        if (ws.ws_col > 0) {
+            size.columns = ws.ws_col;
+        }
+        if (ws.ws_row > 0) {
+            size.rows = ws.ws_row;
+        }
+    }
+    return size;
+}
+
+std::string systemReason(const char* what, int error) {
+    return std::string(what) + ": " + std::strerror(error);
+}
+
+}  // namespace
+
+struct PosixTerminal::State {
+    State(int descriptor, const termios& found, bool utf8Locale)
+        : fd(descriptor), saved(found), utf8(utf8Locale), decoder(utf8Locale) {}
+
+    enum class Wait : std::uint8_t { ready, timedOut, interrupted, again };
+
+    // Waits until a byte can be read or `until` passes. With `breakWakes`,
+    // a break request (pending already or arriving meanwhile) ends the wait.
+    // SIGINT is blocked between the look at the flag and the wait, so a press
+    // in that gap still wakes ppoll.
+    Wait waitForInput(std::optional<KeyDecoder::Millis> until, bool breakWakes) {
+        sigset_t onlyBreak;
+        sigset_t before;
+        sigemptyset(&onlyBreak);
+        sigaddset(&onlyBreak, SIGINT);
+        sigprocmask(SIG_BLOCK, &onlyBreak, &before);
+        if (breakWakes && breakRequested != 0) {
+            sigprocmask(SIG_SETMASK, &before, nullptr);
+            return Wait::interrupted;
+        }
+        timespec limit{};
+        timespec* limitPointer = nullptr;
+        if (until) {
+            KeyDecoder::Millis left = *until - monotonicNow();
+            left = left < 0 ? 0 : left;
+            limit.tv_sec = static_cast<time_t>(left / 1000);
+            limit.tv_nsec = static_cast<long>((left % 1000) * 1000000);
+            limitPointer = &limit;
+        }
+        sigset_t during = before;
+        sigdelset(&during, SIGINT);
+        pollfd request{fd, POLLIN, 0};
+        int ready = ::ppoll(&request, 1, limitPointer, &during);
+        int error = errno;
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        if (ready < 0) {
+            if (error == EINTR) {
+                return breakWakes && breakRequested != 0 ? Wait::interrupted : Wait::again;
+            }
+            terminalGone();
+        }
+        if (ready == 0) {
+            return Wait::timedOut;
+        }
+        if ((request.revents & POLLNVAL) != 0) {
+            terminalGone();
+        }
+        // POLLIN, and also POLLHUP or POLLERR: the read tells which.
+        return Wait::ready;
+    }
+
+    // Reads what has arrived and decodes it.
+    void readAvailable() {
+        std::uint8_t bytes[256];
+        ssize_t count = ::read(fd, bytes, sizeof bytes);
+        if (count == 0) {
+            terminalGone();  // end of file: the terminal hung up
+        }
+        if (count < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
+                return;  // the caller's loop looks at the break flag again
+            }
+            terminalGone();
+        }
+        KeyDecoder::Millis now = monotonicNow();
+        for (ssize_t i = 0; i < count; ++i) {
+            decoder.feed(bytes[i], now, events);
+        }
+        dispatch();
+    }
+
+    void settleTimeout() {
+        decoder.timeout(monotonicNow(), events);
+        dispatch();
+    }
+
+    // Keys join the queue in order; replies are noted, and late ones fall away.
+    void dispatch() {
+        for (const InputEvent& event : events) {
+            switch (event.kind) {
+            case InputEvent::Kind::key:
+                keys.push_back(event.key);
+                break;
+            case InputEvent::Kind::cursorReport:
+                reported = event.position;
+                break;
+            case InputEvent::Kind::deviceAttributes:
+                attributesSeen = true;
+                break;
+            }
+        }
+        events.clear();
+    }
+
+    // The settings found at open, once; `send` adds the end sequence.
+    void restore(bool send, int when) {
+        if (restored) {
+            return;
+        }
+        if (send) {
+            std::size_t done = 0;
+            constexpr std::size_t length = sizeof endSequence - 1;
+            while (done < length) {
+                ssize_t n = ::write(fd, endSequence + done, length - done);
+                if (n > 0) {
+                    done += static_cast<std::size_t>(n);
+                } else if (n < 0 && errno == EINTR) {
+                    continue;
+                } else {
+                    break;  // nothing more can be done for a failing terminal
+                }
+            }
+        }
+        ::tcsetattr(fd, when, &saved);
+        restored = true;
+        emergencyArmed = 0;
+    }
+
+    // A terminal that is gone ends the program as a hangup does: the
+    // settings go back where the device still takes them, nothing is written.
+    [[noreturn]] void terminalGone() {
+        restore(false, TCSANOW);
+        ::_exit(goneStatus);
+    }
+
+    int fd;
+    termios saved;
+    bool restored = false;
+    ScreenSize size;
+    bool utf8;
+    KeyDecoder decoder;
+    std::vector<InputEvent> events;
+    std::deque<Key> keys;
+
+    bool startAsked = false;
+    CellPosition start;
+    std::optional<CellPosition> reported;
+    bool attributesSeen = false;
+
+    struct sigaction previousInt {};
+    struct sigaction previousTerm {};
+    struct sigaction previousHup {};
+};
+
+PosixTerminal::PosixTerminal() = default;
+
+std::unique_ptr<PosixTerminal> PosixTerminal::open(std::string& reason) {
+    bool utf8 = localeIsUtf8();
+    int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = systemReason("/dev/tty", errno);
+        return nullptr;
+    }
+    termios found{};
+    if (::tcgetattr(fd, &found) != 0) {
+        reason = systemReason("/dev/tty", errno);
+        ::close(fd);
+        return nullptr;
+    }
+
+    std::unique_ptr<PosixTerminal> terminal(new PosixTerminal());
+    terminal->state_ = std::make_unique<State>(fd, found, utf8);
+    State& s = *terminal->state_;
+    s.size = querySize(fd);
+
+    emergency.fd = fd;
+    emergency.saved = found;
+    emergencyArmed = 1;
+    breakRequested = 0;
+
+    struct sigaction action {};
+    sigfillset(&action.sa_mask);
+    action.sa_handler = onEndSignal;
+    action.sa_flags = 0;
+    sigaction(SIGTERM, &action, &s.previousTerm);
+    sigaction(SIGHUP, &action, &s.previousHup);
+    // No SA_RESTART: a read blocked in the kernel must wake up for the break key.
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = onBreak;
+    sigaction(SIGINT, &action, &s.previousInt);
+
+    termios raw = rawMode(found);
+    if (::tcsetattr(fd, TCSADRAIN, &raw) != 0) {
+        reason = systemReason("/dev/tty", errno);
+        s.restore(false, TCSANOW);
+        return nullptr;  // the destructor puts the handlers back
+    }
+    terminal->write(autowrapOff);
+    return terminal;
+}
+
+PosixTerminal::~PosixTerminal() {
+    if (!state_) {
+        return;
+    }
+    State& s = *state_;
+    s.restore(true, TCSAFLUSH);
+    sigaction(SIGINT, &s.previousInt, nullptr);
+    sigaction(SIGTERM, &s.previousTerm, nullptr);
+    sigaction(SIGHUP, &s.previousHup, nullptr);
+    ::close(s.fd);
+}
+
+ScreenSize PosixTerminal::size() const { return state_->size; }
+
+bool PosixTerminal::utf8() const { return state_->utf8; }
+
+CellPosition PosixTerminal::startCursor() {
+    State& s = *state_;
+    if (s.startAsked) {
+        return s.start;
+    }
+    s.startAsked = true;
+    s.start = CellPosition{1, s.size.rows};
+    write(startQuery);
+    s.decoder.expectReplies();
+    KeyDecoder::Millis until = monotonicNow() + replyWait;
+    // Keys typed meanwhile are queued in order; a break press only sets the
+    // flag, which the console acts on at its next point.
+    while (!s.attributesSeen && monotonicNow() < until) {
+        if (s.waitForInput(until, false) == State::Wait::ready) {
+            s.readAvailable();
+        }
+    }
+    if (s.reported) {
+        s.start.column = s.reported->column > s.size.columns ? s.size.columns : s.reported->column;
+        s.start.row = s.reported->row > s.size.rows ? s.size.rows : s.reported->row;
+    }
+    return s.start;
+}
+
+void PosixTerminal::write(std::string_view bytes) {
+    State& s = *state_;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(s.fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;  // the break flag is looked at by the console after the write
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd request{s.fd, POLLOUT, 0};
+            if (::poll(&request, 1, -1) >= 0 || errno == EINTR) {
+                continue;
+            }
+        }
+        s.terminalGone();  // EIO, EPIPE or a write that moves nothing
+    }
+}
+
+KeyResult PosixTerminal::readKey(Key& key) {
+    State& s = *state_;
+    for (;;) {
+        if (!s.keys.empty()) {
+            key = s.keys.front();
+            s.keys.pop_front();
+            return KeyResult::key;
+        }
+        switch (s.waitForInput(s.decoder.deadline(), true)) {
+        case State::Wait::interrupted:
+            return KeyResult::interrupted;
+        case State::Wait::timedOut:
+            s.settleTimeout();
+            break;
+        case State::Wait::ready:
+            s.readAvailable();
+            break;
+        case State::Wait::again:
+            break;
+        }
+    }
+}
+
+bool PosixTerminal::takeBreakRequest() {
+    if (breakRequested == 0) {
+        return false;
+    }
+    breakRequested = 0;
+    return true;
+}
+
+void PosixTerminal::discardTypeahead() {
+    State& s = *state_;
+    ::tcflush(s.fd, TCIFLUSH);
+    s.keys.clear();
+    s.decoder.reset();
+}
+
+void PosixTerminal::endProgram(int status) {
+    // TCSAFLUSH: keys typed after the last read, and any late reply, must not
+    // spill into the shell as a command line.
+    state_->restore(true, TCSAFLUSH);
+    ::_exit(status);
+}
+
+}  // namespace kadlemor
