@@ -12,6 +12,9 @@ constexpr std::uint8_t startAttribute = 7;
 constexpr std::size_t wholeTokenLimit = 32;
 constexpr std::size_t realTokenLimit = 64;
 
+static_assert(LineEditor::capacity == Console::lineCapacity);
+static_assert(LineEditor::maxTyped == Console::maxTypedCharacters);
+
 }  // namespace
 
 Console::Console(Terminal& terminal)

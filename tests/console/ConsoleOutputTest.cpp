@@ -116,6 +116,8 @@ TEST(ConsoleRendering, AsciiStandInsOutsideUtf8) {
 TEST(ConsoleRendering, OneWritePerOperation) {
     MemoryTerminal terminal({80, 25}, {1, 1});
     Console console(terminal);
+    // The screen is taken as found.
+    EXPECT_EQ(terminal.writeCount(), 0u);
     console.writeText(std::string(200, 'x'));
     console.endLine();
     console.clearScreen();
@@ -163,6 +165,16 @@ TEST(ConsoleScreen, LineEndOnTheBottomRowScrollsInTheCurrentAttribute) {
     EXPECT_EQ(console.cell(80, 24).character, '-');
     EXPECT_EQ(console.cell(1, 25).character, ' ');
     EXPECT_EQ(console.cursor().row, 25);
+}
+
+TEST(ConsoleScreen, AStartCursorOutsideTheScreenIsPulledIn) {
+    MemoryTerminal terminal({80, 25}, {200, 0});
+    Console console(terminal);
+    EXPECT_EQ(console.cursor().column, 80);
+    EXPECT_EQ(console.cursor().row, 1);
+    console.writeText("ab");
+    EXPECT_EQ(console.cell(80, 1).character, 'a');
+    EXPECT_EQ(console.cell(1, 2).character, 'b');
 }
 
 TEST(ConsoleScreen, BackspaceStopsInColumnOneAndErasesNothing) {
