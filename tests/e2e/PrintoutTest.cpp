@@ -1,0 +1,89 @@
+// A whole run that writes the result file and prints through the print
+// spooler (a private CUPS scheduler: nothing reaches a real printer).
+
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "e2e/Harness.h"
+#include "support/PrivateCups.h"
+
+namespace kadlemor::e2e {
+namespace {
+
+using kadlemor::testing::PrivateCups;
+using kadlemor::testing::ScopedEnv;
+
+// The cursor stands right behind this prompt, nothing typed yet.
+bool waitingAt(PtySession& s, std::string_view prompt) {
+    return s.waitFor([&] {
+        Cursor c = s.cursor();
+        std::string expected(prompt);
+        expected.erase(expected.find_last_not_of(' ') + 1);
+        return s.row(c.row) == expected && c.column == static_cast<int>(prompt.size()) + 1;
+    });
+}
+
+std::string screen(const PtySession& s) {
+    std::string text(1, '\n');
+    text += s.screenText();
+    return text;
+}
+
+TEST(Printout, RunWritesTheFileAndPrintsTheSameResult) {
+    if (!PrivateCups::installed()) {
+        GTEST_SKIP() << "cupsd is not installed";
+    }
+    if (::access("/dev/lp0", F_OK) == 0) {
+        GTEST_SKIP() << "a parallel printer device is present; the printout would go there";
+    }
+    ScopedEnv noLpDest("LPDEST", std::nullopt);
+    ScopedEnv noPrinter("PRINTER", std::nullopt);
+    PrivateCups cups;
+    ASSERT_TRUE(cups.start()) << cups.problem();
+    ASSERT_TRUE(cups.addQueue()) << cups.problem();
+
+    PtySession s;  // inherits CUPS_SERVER
+    ASSERT_TRUE(s.waitForText("Stisknete libovolnou klavesu pro zacatek testu...")) << screen(s);
+    s.type("x");
+    ASSERT_TRUE(waitingAt(s, "Zadej typ CPU: ")) << screen(s);
+    // Every answer of the 25 questions (the CD-ROM speed among them), typed ahead.
+    s.type("3\r200\r2\r64\r2\r24\r3\ra\r2\r4.0\r1\r3\rn\r2\r3\r1\r2\r2\r3\r4\r3\r3\r1\r5\r3\r");
+    ASSERT_TRUE(waitingAt(s, "Prejete si zapsat vysledek testu do souboru? (A/N): ")) << screen(s);
+    s.type("a\r");
+    ASSERT_TRUE(s.waitForText("Vysledek testu byl zapsan do souboru VYSLEDEK.TXT.")) << screen(s);
+    s.type("k");
+    ASSERT_TRUE(waitingAt(s, "Prejete si vysledek testu vytisknout? (A/N): ")) << screen(s);
+    s.type("a\r");
+    ASSERT_TRUE(s.waitFor([&] {
+        int row = s.findRow("Vysledek testu se tiskne...");
+        return row > 0 && s.row(row + 1) == "Pokracujte libovolnou klavesou...";
+    })) << screen(s);
+    s.type("k");
+    ASSERT_TRUE(s.waitForText("Program muzete ukoncit stiskem libovolne klavesy...")) << screen(s);
+    s.type("k");
+    auto status = s.waitExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->shellStatus(), 0) << status->describe();
+
+    std::string file = readFile(s.workDir() + "/vysledek.txt");
+    std::size_t third = 0;
+    for (int i = 0; i < 3; ++i) {
+        third = file.find("\r\n", third) + 2;
+    }
+    ASSERT_GT(file.size(), 2000U);
+    // The printout is the file without its warning and the empty line after it.
+    EXPECT_EQ(cups.printed(), file.substr(third)) << cups.log();
+
+    // The final screen shows the total that the file and the printout carry.
+    std::size_t at = file.find("je: ");
+    ASSERT_NE(at, std::string::npos);
+    std::string field = file.substr(at + 4, 5);
+    EXPECT_GT(s.findRow("Celkova pouzitelnost vaseho systemu je: " + field + " jednotek"), 0) << screen(s);
+}
+
+}  // namespace
+}  // namespace kadlemor::e2e
