@@ -185,6 +185,7 @@ PtySession::PtySession(SpawnOptions options)
     vterm_output_set_callback(vterm_, &PtySession::onVTermOutput, this);
     screen_ = vterm_obtain_screen(vterm_);
     vterm_screen_reset(screen_, 1);
+    vterm_input_write(vterm_, options.screenBefore.data(), options.screenBefore.size());
 
     std::vector<std::string> argStrings{binary};
     argStrings.insert(argStrings.end(), options.args.begin(), options.args.end());

@@ -42,6 +42,8 @@ struct SpawnOptions {
     int rows = 25;
     std::string locale = "C.UTF-8";  // LANG and LC_ALL
     bool answerQueries = true;       // whether the VTerm's replies reach the program
+    // Fed to the terminal emulator before the start: what a shell left there.
+    std::string screenBefore;
 };
 
 struct ExitStatus {

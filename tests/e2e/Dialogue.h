@@ -1,0 +1,146 @@
+#pragma once
+
+// What the tests know of kadlemor's dialogue: its prompts, boxes and key
+// prompts as they appear on the terminal, and waits that tell where in the
+// dialogue the program stands.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "e2e/Harness.h"
+
+namespace kadlemor::e2e {
+
+enum class Asked { menu, yesNo, entry };
+
+struct QuestionFacts {
+    int number;
+    Asked kind;
+    std::string_view title;  // the box title of a menu
+    int innerWidth;          // of a menu's box
+    std::string_view prompt;
+};
+
+inline constexpr std::array<QuestionFacts, 25> questions{{
+    {1, Asked::menu, "TYP CPU - MOZNOSTI", 21, "Zadej typ CPU: "},
+    {2, Asked::entry, "", 0, "Zadej frekvenci CPU v MHZ (u Cyrixu a AMD skutecnou): "},
+    {3, Asked::menu, "VELIKOST CACHE", 16, "Zadej velikost cache: "},
+    {4, Asked::entry, "", 0, "Zadej velikost pameti RAM v MB: "},
+    {5, Asked::menu, "CD/DVD", 29, "Zadej typ mechaniky na CD/DVD: "},
+    {6, Asked::entry, "", 0, "Zadej kolika rychlostni CD-ROM mas: "},
+    {7, Asked::menu, "TYP ZVUKOVE KARTY", 29, "Zadej typ zvukove karty: "},
+    {8, Asked::yesNo, "", 0, "Mas mikrofon (A/N): "},
+    {9, Asked::menu, "TYP (POZITI) POCITACE", 24, "Zadej pouziti kompu: "},
+    {10, Asked::entry, "", 0, "Zadej velikost pameti graficke karty v MB (pro 512 KB - 0.5...): "},
+    {11, Asked::menu, "NESTANDARTNI MECHANIKY", 25, "Zadej typ nestandartni mechaniky: "},
+    {12, Asked::menu, "TYP TISKARNY", 23, "Zadej typ tiskarny: "},
+    {13, Asked::yesNo, "", 0, "Mas scaner (A/N): "},
+    {14, Asked::menu, "TYP MONITORU", 20, "Zadej typ monitoru: "},
+    {15, Asked::menu, "VELIKOST MONITORU", 19, "Zadej kolik palcu ma tvuj monitor: "},
+    {16, Asked::menu, "JOYSTICK", 14, "Zadej typ joysticku: "},
+    {17, Asked::menu, "ZVUKOVY VYSTUP", 22, "Zadej typ repro: "},
+    {18, Asked::menu, "KLAVESNICE", 29, "Zadej typ klavesnice: "},
+    {19, Asked::menu, "MOUSE", 34, "Zadej typ mysi: "},
+    {20, Asked::menu, "TYP PRIPOJENI K INETU", 23, "Zadej typ pripojeni k Internetu: "},
+    {21, Asked::menu, "TYP PROPOJENI", 24, "Zadej typ propojeni s okolnimi pocitaci: "},
+    {22, Asked::menu, "TYP 3D AKCELERATORU", 28, "Zadej typ 3d akceleratoru: "},
+    {23, Asked::menu, "TV A GRAFICKA KARTA", 32, "Zadej vztah mezi TV a kompem: "},
+    {24, Asked::menu, "VELIKOST DISKU", 16, "Zadej velikost HDD: "},
+    {25, Asked::menu, "OPERACNI SYSTEMY", 34, "Zadej nejlepe vyhovujici kombinaci OS: "},
+}};
+
+inline const QuestionFacts& question(int number) { return questions.at(static_cast<std::size_t>(number - 1)); }
+
+inline constexpr std::string_view startPrompt = "Stisknete libovolnou klavesu pro zacatek testu...";
+inline constexpr std::string_view continuePrompt = "Pokracujte libovolnou klavesou...";
+inline constexpr std::string_view finalPrompt = "Program muzete ukoncit stiskem libovolne klavesy...";
+inline constexpr std::string_view invalidValue = "Neznama hodnota!";
+inline constexpr std::string_view fileOffer = "Prejete si zapsat vysledek testu do souboru? (A/N): ";
+inline constexpr std::string_view printOffer = "Prejete si vysledek testu vytisknout? (A/N): ";
+inline constexpr std::string_view bannerTitle = " KADLEMOR. Verze 0,27. ";
+
+// Colours in the PC's numbering.
+inline constexpr int lightBlue = 9;
+inline constexpr int lightGreen = 10;
+inline constexpr int lightRed = 12;
+inline constexpr int white = 15;
+
+// How the frame characters look: their Unicode glyphs in a UTF-8 locale,
+// ASCII stand-ins elsewhere.
+struct Glyphs {
+    std::string_view topLeft, topRight, bottomLeft, bottomRight, leftT, rightT, horizontal,
+        vertical;
+};
+inline constexpr Glyphs unicodeGlyphs{"\u2554", "\u2557", "\u255A", "\u255D",
+                                      "\u2560", "\u2563", "\u2550", "\u2551"};
+inline constexpr Glyphs asciiGlyphs{"+", "+", "+", "+", "+", "+", "=", "|"};
+
+inline std::string repeated(std::string_view piece, int times) {
+    std::string s;
+    for (int i = 0; i < times; ++i) {
+        s += piece;
+    }
+    return s;
+}
+
+inline std::string trimmed(std::string_view text) {
+    std::size_t end = text.find_last_not_of(' ');
+    return std::string(end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1));
+}
+
+inline std::string boxTop(int inner, const Glyphs& g = unicodeGlyphs) {
+    return std::string(g.topLeft) + repeated(g.horizontal, inner) + std::string(g.topRight);
+}
+inline std::string boxSeparator(int inner, const Glyphs& g = unicodeGlyphs) {
+    return std::string(g.leftT) + repeated(g.horizontal, inner) + std::string(g.rightT);
+}
+inline std::string boxBottom(int inner, const Glyphs& g = unicodeGlyphs) {
+    return std::string(g.bottomLeft) + repeated(g.horizontal, inner) + std::string(g.bottomRight);
+}
+// A line of text in the box: "║ text   ║" (text in ASCII).
+inline std::string boxLine(std::string_view text, int inner, const Glyphs& g = unicodeGlyphs) {
+    std::string line = std::string(g.vertical) + " " + std::string(text);
+    line += std::string(static_cast<std::size_t>(inner - 1) - text.size(), ' ');
+    return line + std::string(g.vertical);
+}
+inline std::string bannerMiddle(const Glyphs& g = unicodeGlyphs) {
+    return std::string(g.leftT) + repeated(g.horizontal, 27) + std::string(bannerTitle) +
+           repeated(g.horizontal, 27) + std::string(g.rightT);
+}
+
+// A prompt's row with an answer typed after it.
+inline std::string promptRow(std::string_view prompt, std::string_view typed) {
+    return trimmed(std::string(prompt) + std::string(typed));
+}
+
+// The program waits at this prompt: the cursor stands right behind it, with
+// nothing typed yet.
+inline bool atPrompt(const PtySession& s, std::string_view prompt) {
+    Cursor c = s.cursor();
+    return s.row(c.row) == trimmed(prompt) &&
+           c.column == static_cast<int>(prompt.size()) + 1;
+}
+
+inline bool waitForPrompt(PtySession& s, std::string_view prompt,
+                          std::chrono::milliseconds timeout = defaultTimeout) {
+    return s.waitFor([&] { return atPrompt(s, prompt); }, timeout);
+}
+
+// For failure messages: the screen with row numbers.
+inline std::string dump(const PtySession& s) {
+    std::string text = "\n--- screen (cursor " + std::to_string(s.cursor().column) + "," +
+                       std::to_string(s.cursor().row) + ") ---\n";
+    for (int r = 1; r <= s.rows(); ++r) {
+        if (r < 10) {
+            text += ' ';
+        }
+        text += std::to_string(r);
+        text += '|';
+        text += s.row(r);
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace kadlemor::e2e

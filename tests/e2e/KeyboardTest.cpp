@@ -1,0 +1,113 @@
+// The keyboard on a real terminal: the break key through the line
+// discipline, and the editing keys of the line input.
+
+#include <gtest/gtest.h>
+
+#include "e2e/Dialogue.h"
+#include "e2e/Harness.h"
+
+namespace kadlemor::e2e {
+namespace {
+
+// Starts the program and brings it to question 2's prompt.
+void reachQuestionTwo(PtySession& s) {
+    ASSERT_TRUE(s.waitForText(startPrompt)) << dump(s);
+    s.type(" ");
+    ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << dump(s);
+    s.type("5\r");
+    ASSERT_TRUE(waitForPrompt(s, question(2).prompt)) << dump(s);
+}
+
+bool promptShows(PtySession& s, std::string_view prompt, const std::string& typed) {
+    return s.waitFor([&] {
+        Cursor c = s.cursor();
+        return s.row(c.row) == promptRow(prompt, typed) &&
+               c.column == static_cast<int>(prompt.size() + typed.size()) + 1;
+    });
+}
+
+TEST(BreakKey, AtTheIntroKeyWait) {
+    PtySession s;
+    ASSERT_TRUE(s.waitForText(startPrompt)) << dump(s);
+    s.settle();
+    int introRow = s.findRow(startPrompt);
+    s.type("\x03");
+    auto status = s.waitExit();
+    ASSERT_TRUE(status) << dump(s);
+    EXPECT_EQ(status->shellStatus(), 255) << status->describe();
+    EXPECT_TRUE(status->exited);
+    // The prompt's line end left the cursor on the bottom row; "^C" and its
+    // line end scroll once more.
+    EXPECT_EQ(s.row(introRow - 1), startPrompt) << dump(s);
+    EXPECT_EQ(s.row(introRow), "^C");
+    EXPECT_EQ(s.termiosDifference(), "");
+}
+
+TEST(BreakKey, DuringALineInput) {
+    PtySession s;
+    reachQuestionTwo(s);
+    s.type("12");
+    ASSERT_TRUE(promptShows(s, question(2).prompt, "12")) << dump(s);
+    int row = s.cursor().row;
+    s.type("\x03");
+    auto status = s.waitExit();
+    ASSERT_TRUE(status) << dump(s);
+    EXPECT_EQ(status->shellStatus(), 255) << status->describe();
+    EXPECT_EQ(s.row(row), promptRow(question(2).prompt, "12^C")) << dump(s);
+    EXPECT_EQ(s.row(row + 1), "");
+    EXPECT_EQ(s.cursor().row, row + 1);
+    EXPECT_EQ(s.cursor().column, 1);
+    EXPECT_EQ(s.termiosDifference(), "");
+}
+
+TEST(LineInput, EditingAndRecallKeysAndIgnoredKeys) {
+    // Tall enough that nothing scrolls: the rows below a prompt are checked.
+    SpawnOptions options;
+    options.rows = 50;
+    PtySession s(options);
+    reachQuestionTwo(s);
+    std::string_view prompt = question(2).prompt;
+    struct Step {
+        const char* keys;
+        const char* shown;
+        int pauseAfter;  // ms, so that a lone Esc is not read as Alt
+    };
+    const Step steps[] = {
+        {"1234", "1234", 0},
+        {"\x7f\x7f", "12", 0},                                      // Backspace twice
+        {"\x1b[A\x1b[1;5C\x1bOP\x1b[15~\t\x1a\x1c", "12", 0},        // Up, Ctrl-Right, F1, F5, Tab, Ctrl-Z, Ctrl-\ .
+        {"\x04", "123", 0},                                         // Ctrl-D recalls one
+        {"\x06", "1234", 0},                                        // Ctrl-F recalls the rest
+        {"\x08", "123", 0},                                         // Ctrl-H is Backspace too
+        {"\x1b", "", 300},                                          // Esc empties the line
+        {"\x06", "1234", 0},                                        // the template is still there
+    };
+    for (const Step& step : steps) {
+        s.type(step.keys);
+        if (step.pauseAfter > 0) {
+            s.pause(std::chrono::milliseconds(step.pauseAfter));
+        }
+        ASSERT_TRUE(promptShows(s, prompt, step.shown))
+            << "after keys for \"" << step.shown << "\"" << dump(s);
+    }
+    int row = s.cursor().row;
+    s.type("\r");
+    ASSERT_TRUE(waitForPrompt(s, question(3).prompt)) << dump(s);
+    EXPECT_EQ(s.row(row), promptRow(prompt, "1234")) << dump(s);
+
+    // Enter alone is no answer: the line end is echoed, the prompt is not
+    // written again, and the next line answers.
+    row = s.cursor().row;
+    s.type("\r");
+    ASSERT_TRUE(s.waitFor([&] { return s.cursor().row == row + 1 && s.cursor().column == 1; }))
+        << dump(s);
+    s.type("2\r");
+    ASSERT_TRUE(waitForPrompt(s, question(4).prompt)) << dump(s);
+    EXPECT_EQ(s.row(row), trimmed(question(3).prompt)) << dump(s);
+    EXPECT_EQ(s.row(row + 1), "2");
+    EXPECT_EQ(s.row(row + 2), "");
+    EXPECT_EQ(s.cursor().row, row + 3);
+}
+
+}  // namespace
+}  // namespace kadlemor::e2e
