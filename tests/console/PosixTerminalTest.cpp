@@ -1,0 +1,457 @@
+// The real terminal on a pseudo-terminal. Each test forks a child that makes
+// the pty's slave its controlling terminal (so /dev/tty is the slave) and
+// drives PosixTerminal there; it reports through a pipe, one line per fact.
+// The parent plays the user and the terminal on the master side.
+
+#include "console/PosixTerminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace kadlemor {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+constexpr milliseconds patience{5000};  // generous: tests run in parallel
+
+struct ChildEnd {
+    int status = -1;  // exit code, or 128 + signal; -1 if it had to be killed
+    double cpuSeconds = 0;
+};
+
+class PtyFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(master_, 0);
+        ASSERT_EQ(::grantpt(master_), 0);
+        ASSERT_EQ(::unlockpt(master_), 0);
+        slaveName_ = ::ptsname(master_);
+        winsize ws{};
+        ws.ws_col = 100;
+        ws.ws_row = 40;
+        ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &ws), 0);
+        // Held open by the parent to read the settings before and after.
+        slave_ = ::open(slaveName_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(slave_, 0);
+        ASSERT_EQ(::tcgetattr(slave_, &before_), 0);
+    }
+
+    void TearDown() override {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        closeMaster();
+        if (slave_ >= 0) {
+            ::close(slave_);
+        }
+        if (report_ >= 0) {
+            ::close(report_);
+        }
+    }
+
+    // Runs `body` in a child on the pty; `body` writes its facts with
+    // say(). Returning from it ends the child with status 0.
+    void spawn(const std::function<void()>& body, const char* locale = "C.UTF-8", bool controlling = true) {
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        std::fflush(nullptr);
+        pid_ = ::fork();
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            ::close(pipeFds[0]);
+            ::close(master_);
+            ::close(slave_);
+            reportOut_ = pipeFds[1];
+            ::setenv("LC_ALL", locale, 1);
+            ::setsid();
+            if (controlling) {
+                int tty = ::open(slaveName_.c_str(), O_RDWR);  // becomes the controlling terminal
+                if (tty < 0) {
+                    ::_exit(90);
+                }
+            }
+            body();
+            ::_exit(0);
+        }
+        ::close(pipeFds[1]);
+        report_ = pipeFds[0];
+    }
+
+    void say(const std::string& line) const {
+        std::string text = line + "\n";
+        ssize_t ignored = ::write(reportOut_, text.data(), text.size());
+        (void)ignored;
+    }
+
+    // The child's next fact, or "" when none came in time.
+    std::string heard() {
+        auto until = steady_clock::now() + patience;
+        for (;;) {
+            std::size_t end = reportBuffer_.find('\n');
+            if (end != std::string::npos) {
+                std::string line = reportBuffer_.substr(0, end);
+                reportBuffer_.erase(0, end + 1);
+                return line;
+            }
+            if (!waitReadable(report_, until)) {
+                return "";
+            }
+            char bytes[256];
+            ssize_t n = ::read(report_, bytes, sizeof bytes);
+            if (n <= 0) {
+                return "";
+            }
+            reportBuffer_.append(bytes, static_cast<std::size_t>(n));
+        }
+    }
+
+    // Master output until `text` has appeared (true) or time runs out.
+    bool screenShows(const std::string& text) {
+        auto until = steady_clock::now() + patience;
+        while (screen_.find(text) == std::string::npos) {
+            if (!drainMaster(until)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Reads whatever the master has until nothing comes for a moment.
+    void drainQuietly() {
+        while (drainMaster(steady_clock::now() + milliseconds(100))) {
+        }
+    }
+
+    void type(const std::string& bytes) const {
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    ChildEnd waitChild() {
+        ChildEnd end;
+        auto until = steady_clock::now() + patience;
+        int status = 0;
+        rusage usage{};
+        while (::wait4(pid_, &status, WNOHANG, &usage) == 0) {
+            if (steady_clock::now() > until) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, nullptr, 0);
+                pid_ = -1;
+                return end;
+            }
+            if (master_ >= 0) {
+                drainMaster(steady_clock::now() + milliseconds(10));
+            } else {
+                ::usleep(10000);
+            }
+        }
+        pid_ = -1;
+        end.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        end.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        return end;
+    }
+
+    void closeMaster() {
+        if (master_ >= 0) {
+            ::close(master_);
+            master_ = -1;
+        }
+    }
+
+    termios now() const {
+        termios t{};
+        ::tcgetattr(slave_, &t);
+        return t;
+    }
+
+    void expectRestored() const {
+        termios after = now();
+        EXPECT_EQ(after.c_iflag, before_.c_iflag);
+        EXPECT_EQ(after.c_oflag, before_.c_oflag);
+        EXPECT_EQ(after.c_lflag, before_.c_lflag);
+        for (int i : {VINTR, VQUIT, VSUSP, VMIN, VTIME, VERASE}) {
+            EXPECT_EQ(after.c_cc[i], before_.c_cc[i]) << "c_cc[" << i << "]";
+        }
+    }
+
+    static bool waitReadable(int fd, steady_clock::time_point until) {
+        auto left = std::chrono::duration_cast<milliseconds>(until - steady_clock::now()).count();
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, left < 0 ? 0 : static_cast<int>(left)) > 0;
+    }
+
+    bool drainMaster(steady_clock::time_point until) {
+        if (master_ < 0 || !waitReadable(master_, until)) {
+            return false;
+        }
+        char bytes[1024];
+        ssize_t n = ::read(master_, bytes, sizeof bytes);
+        if (n <= 0) {
+            return false;
+        }
+        screen_.append(bytes, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    std::string slaveName_;
+    termios before_{};
+    pid_t pid_ = -1;
+    int report_ = -1;
+    int reportOut_ = -1;
+    std::string reportBuffer_;
+    std::string screen_;  // everything the child sent to the terminal
+};
+
+std::unique_ptr<PosixTerminal> openOrExit() {
+    std::string reason;
+    auto terminal = PosixTerminal::open(reason);
+    if (!terminal) {
+        ::_exit(91);
+    }
+    return terminal;
+}
+
+std::string keyText(Key key) { return std::to_string(key.code) + ":" + std::to_string(key.scan); }
+
+long long millisSince(const timespec& start) {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return (t.tv_sec - start.tv_sec) * 1000LL + (t.tv_nsec - start.tv_nsec) / 1000000;
+}
+
+TEST_F(PtyFixture, WithoutControllingTerminalOpenGivesAReason) {
+    spawn([&] {
+        std::string reason;
+        auto terminal = PosixTerminal::open(reason);
+        say(terminal ? std::string("opened") : "none " + reason);
+    }, "C.UTF-8", false);
+    std::string line = heard();
+    EXPECT_EQ(line.rfind("none /dev/tty: ", 0), 0u) << line;
+    EXPECT_EQ(waitChild().status, 0);
+    drainQuietly();
+    EXPECT_EQ(screen_, "");
+}
+
+TEST_F(PtyFixture, RawModeForTheRunThenSettingsAndScreenModesRestored) {
+    spawn([&] {
+        auto terminal = openOrExit();
+        ScreenSize size = terminal->size();
+        say(std::to_string(size.columns) + "x" + std::to_string(size.rows) + (terminal->utf8() ? " utf8" : " other"));
+        Key key;
+        while (terminal->readKey(key) == KeyResult::key) {
+            say(keyText(key));
+            if (key.code == 'q') {
+                terminal->endProgram(7);
+            }
+        }
+        say("interrupted");
+    });
+    EXPECT_EQ(heard(), "100x40 utf8");
+    termios raw = now();
+    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | IEXTEN), 0u);
+    EXPECT_NE(raw.c_lflag & ISIG, 0u);
+    EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
+    EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+    EXPECT_EQ(raw.c_cc[VMIN], 1);
+    EXPECT_EQ(raw.c_cc[VTIME], 0);
+    EXPECT_EQ(raw.c_cc[VINTR], 3);
+    EXPECT_EQ(raw.c_cc[VQUIT], _POSIX_VDISABLE);
+    EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
+
+    // Enter, Ctrl-S, Ctrl-\ and Ctrl-Z arrive as bytes; a lone ESC is Esc once
+    // its time is up; a cursor key is a two-part key; UTF-8 becomes cp437.
+    type("\r\x13\x1c\x1a");
+    EXPECT_EQ(heard(), "13:0");
+    EXPECT_EQ(heard(), "19:0");
+    EXPECT_EQ(heard(), "28:0");
+    EXPECT_EQ(heard(), "26:0");
+    type("\x1b");
+    EXPECT_EQ(heard(), "27:0");
+    type("\x1b[A\xc3\xa9q");
+    EXPECT_EQ(heard(), "0:72");
+    EXPECT_EQ(heard(), "130:0");
+    EXPECT_EQ(heard(), "113:0");
+    EXPECT_EQ(waitChild().status, 7);
+    expectRestored();
+    EXPECT_EQ(screen_, "\x1b[?7l\x1b[0m\x1b[?7h\x1b[?25h");
+}
+
+TEST_F(PtyFixture, OtherLocaleIsNoUtf8) {
+    spawn([&] {
+        auto terminal = openOrExit();
+        say(terminal->utf8() ? "utf8" : "other");
+        terminal->endProgram(0);
+    }, "C");
+    EXPECT_EQ(heard(), "other");
+    EXPECT_EQ(waitChild().status, 0);
+}
+
+TEST_F(PtyFixture, StartCursorFromTheAnswerWithKeysTypedMeanwhileKept) {
+    spawn([&] {
+        auto terminal = openOrExit();
+        CellPosition at = terminal->startCursor();
+        say(std::to_string(at.column) + "," + std::to_string(at.row));
+        CellPosition again = terminal->startCursor();
+        say(std::to_string(again.column) + "," + std::to_string(again.row));
+        Key key;
+        for (int i = 0; i < 3 && terminal->readKey(key) == KeyResult::key; ++i) {
+            say(keyText(key));
+        }
+        terminal->endProgram(0);
+    });
+    ASSERT_TRUE(screenShows("\x1b[6n\x1b[c"));
+    type("a\x1b[12;34Rb\x1b[?62;22c");
+    EXPECT_EQ(heard(), "34,12");
+    EXPECT_EQ(heard(), "34,12");
+    type("c");
+    EXPECT_EQ(heard(), "97:0");
+    EXPECT_EQ(heard(), "98:0");
+    EXPECT_EQ(heard(), "99:0");
+    EXPECT_EQ(waitChild().status, 0);
+    // Asked once only.
+    EXPECT_EQ(screen_.find("\x1b[6n"), screen_.rfind("\x1b[6n"));
+}
+
+TEST_F(PtyFixture, StartCursorWithoutAnswerIsBottomLeftAndALateAnswerIsSwallowed) {
+    spawn([&] {
+        auto terminal = openOrExit();
+        timespec start{};
+        ::clock_gettime(CLOCK_MONOTONIC, &start);
+        CellPosition at = terminal->startCursor();
+        long long waited = millisSince(start);
+        say(std::to_string(at.column) + "," + std::to_string(at.row));
+        say(waited >= 150 && waited < 2000 ? "bounded" : "waited " + std::to_string(waited));
+        Key key;
+        if (terminal->readKey(key) == KeyResult::key) {
+            say(keyText(key));
+        }
+        terminal->endProgram(0);
+    });
+    EXPECT_EQ(heard(), "1,40");
+    EXPECT_EQ(heard(), "bounded");
+    type("\x1b[1;1R\x1b[?62c" "x");
+    EXPECT_EQ(heard(), "120:0");
+    EXPECT_EQ(waitChild().status, 0);
+}
+
+TEST_F(PtyFixture, CtrlCWakesTheReadAsABreakRequest) {
+    spawn([&] {
+        auto terminal = openOrExit();
+        say("ready");
+        Key key;
+        KeyResult result = terminal->readKey(key);
+        say(result == KeyResult::interrupted ? "interrupted" : "key " + keyText(key));
+        bool first = terminal->takeBreakRequest();
+        bool second = terminal->takeBreakRequest();
+        say(std::string(first ? "taken" : "missing") + (second ? " twice" : " once"));
+        terminal->endProgram(255);
+    });
+    ASSERT_EQ(heard(), "ready");
+    type("\x03");
+    EXPECT_EQ(heard(), "interrupted");
+    EXPECT_EQ(heard(), "taken once");
+    EXPECT_EQ(waitChild().status, 255);
+    expectRestored();
+}
+
+TEST_F(PtyFixture, DiscardedTypeaheadIsNotRead) {
+    spawn([&] {
+        auto terminal = openOrExit();
+        say("ready");
+        ::usleep(300000);  // the parent types meanwhile
+        terminal->discardTypeahead();
+        say("discarded");
+        Key key;
+        if (terminal->readKey(key) == KeyResult::key) {
+            say(keyText(key));
+        }
+        terminal->endProgram(0);
+    });
+    ASSERT_EQ(heard(), "ready");
+    type("abc\x1b[");
+    EXPECT_EQ(heard(), "discarded");
+    type("z");
+    EXPECT_EQ(heard(), "122:0");
+    EXPECT_EQ(waitChild().status, 0);
+}
+
+TEST_F(PtyFixture, TerminationSignalsRestoreAndEndAtOnce) {
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        screen_.clear();
+        spawn([&] {
+            auto terminal = openOrExit();
+            say("ready");
+            Key key;
+            while (true) {
+                terminal->readKey(key);
+            }
+        });
+        ASSERT_EQ(heard(), "ready");
+        ::kill(pid_, signal);
+        EXPECT_EQ(waitChild().status, 128 + signal);
+        expectRestored();
+        drainQuietly();
+        EXPECT_EQ(screen_, "\x1b[?7l\x1b[0m\x1b[?7h\x1b[?25h");
+        ::close(report_);
+        report_ = -1;
+        reportBuffer_.clear();
+    }
+}
+
+// The hangup that closing the master sends is ignored here, so the end comes
+// from the failing read or write itself.
+class GoneTerminal : public PtyFixture {
+protected:
+    void expectHangupStatus(bool reading) {
+        spawn([&] {
+            auto terminal = openOrExit();
+            ::signal(SIGHUP, SIG_IGN);
+            say("ready");
+            Key key;
+            while (true) {
+                if (reading) {
+                    terminal->readKey(key);
+                } else {
+                    terminal->write("abc");
+                    ::usleep(5000);
+                }
+            }
+        });
+        ASSERT_EQ(heard(), "ready");
+        ::usleep(50000);
+        closeMaster();
+        ::usleep(300000);  // a spinning child would burn this time
+        ChildEnd end = waitChild();
+        EXPECT_EQ(end.status, 129);
+        EXPECT_LT(end.cpuSeconds, 0.15);
+    }
+};
+
+TEST_F(GoneTerminal, ReadEndsTheProgramWithoutSpinning) { expectHangupStatus(true); }
+
+TEST_F(GoneTerminal, WriteEndsTheProgram) { expectHangupStatus(false); }
+
+}  // namespace
+}  // namespace kadlemor
