@@ -83,10 +83,10 @@ TEST_F(TestRunTest, IntroInItsColoursThenOneClearAndOneEmptyLine) {
     for (std::size_t i = 0; i < introLines; ++i) {
         EXPECT_LT(testing::columns(t.lines[i].text), 80U) << i;
     }
-    for (std::size_t i : {5, 9, 13, 16, 19, 23}) {
+    for (std::size_t i : {5U, 9U, 13U, 16U, 19U, 23U}) {
         EXPECT_EQ(t.lines[i].text, "") << i;
     }
-    for (std::size_t i : {6, 7, 8, 12, 15, 21, 22}) {
+    for (std::size_t i : {6U, 7U, 8U, 12U, 15U, 21U, 22U}) {
         EXPECT_FALSE(t.lines[i].text.empty()) << i;
     }
     EXPECT_EQ(t.lines[10].text, "Upozorneni:");
