@@ -294,6 +294,7 @@ TEST_F(PtyFixture, RawModeForTheRunThenSettingsAndScreenModesRestored) {
     EXPECT_EQ(heard(), "113:0");
     EXPECT_EQ(waitChild().status, 7);
     expectRestored();
+    drainQuietly();
     EXPECT_EQ(screen_, "\x1b[?7l\x1b[0m\x1b[?7h\x1b[?25h");
 }
 
@@ -329,6 +330,7 @@ TEST_F(PtyFixture, StartCursorFromTheAnswerWithKeysTypedMeanwhileKept) {
     EXPECT_EQ(heard(), "98:0");
     EXPECT_EQ(heard(), "99:0");
     EXPECT_EQ(waitChild().status, 0);
+    drainQuietly();
     // Asked once only.
     EXPECT_EQ(screen_.find("\x1b[6n"), screen_.rfind("\x1b[6n"));
 }
