@@ -133,6 +133,20 @@ TEST_F(PrinterChannelTest, AnswerNoPrintsNothing) {
     EXPECT_EQ(d.console.cursor().row, 3);
 }
 
+// The continue prompt waits for a key, not a line: the second part of a
+// cursor key pressed there serves the final screen's wait.
+TEST_F(PrinterChannelTest, CursorKeyAtTheNoticeAlsoEndsTheFinalScreen) {
+    std::ofstream(path("lp0")).close();
+    Dialogue d;
+    PrinterChannel printer(d.console.status(), path("lp0"));
+    d.terminal.type("a\r");
+    d.terminal.pressTwoPart(80);
+    offerPrintout(d.engine, d.console, printer, 5);
+    ResultReport(5).showFinalScreen(d.console);  // no key left to wait for
+    EXPECT_EQ(d.console.keptScanCode(), 0);
+    EXPECT_EQ(d.terminal.keysLeft(), 0U);
+}
+
 // Without the device the spooler takes the printout: `lp -o raw`, its input
 // a pipe, its output the null device, nothing else inherited.
 TEST_F(PrinterChannelTest, SpoolerGetsThePrintoutOnItsInput) {
