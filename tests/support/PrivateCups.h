@@ -124,7 +124,12 @@ public:
                   "*CloseUI: *PageSize\n*DefaultImageableArea: A4\n*ImageableArea A4: \"0 0 595 842\"\n"
                   "*DefaultPaperDimension: A4\n*PaperDimension A4: \"595 842\"\n");
 
+        // The client, too, reads its settings (lpoptions, client.conf) only
+        // from here, so no default destination of the machine or the user
+        // gets in.
         server_.emplace("CUPS_SERVER", socket().string());
+        serverRoot_.emplace("CUPS_SERVERROOT", (dir_ / "root").string());
+        home_.emplace("HOME", dir_.string());
         std::string conf = (dir_ / "cupsd.conf").string();
         std::string files = (dir_ / "cups-files.conf").string();
         pid_ = spawn({cupsd, "-f", "-c", conf, "-s", files}, dir_ / "log/stdout");
@@ -181,6 +186,8 @@ public:
             }
             pid_ = -1;
         }
+        home_.reset();
+        serverRoot_.reset();
         server_.reset();
     }
 
@@ -237,6 +244,8 @@ private:
     std::filesystem::path dir_;
     pid_t pid_ = -1;
     std::optional<ScopedEnv> server_;
+    std::optional<ScopedEnv> serverRoot_;
+    std::optional<ScopedEnv> home_;
     std::string problem_;
 };
 
