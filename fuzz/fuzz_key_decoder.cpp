@@ -1,0 +1,275 @@
+// Arbitrary terminal input with arbitrary time gaps into the KeyDecoder, with
+// well-known escape sequences planted in the noise. Every key must be one the
+// console can take, and a planted sequence must give exactly its own key (or
+// reply, or nothing) when its last byte arrives: none of its bytes may turn
+// into typed characters, whatever came before it.
+//
+// Input: one header byte (bit 0: UTF-8 locale), then records, each opened by
+// a byte c:
+//   c % 4 == 0: noise, 1 + (c >> 2) % 16 bytes after one gap byte, each byte
+//               arriving that many milliseconds after the one before;
+//   c % 4 == 1: a planted sequence, chosen by the next byte, its bytes
+//               (c >> 2) % 40 ms apart;
+//   c % 4 == 2: time passes (the next byte times 2 ms), with a call of
+//               timeout when bit 2 of c is set;
+//   c % 4 == 3: expectReplies when bit 2 of c is set, reset otherwise.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FuzzTerminal.h"
+#include "console/KeyDecoder.h"
+
+namespace kadlemor::fuzz {
+namespace {
+
+using Millis = KeyDecoder::Millis;
+
+// Scan codes a two-part key may carry: cursor and editing keys, F1-F12,
+// Shift+Tab, Ctrl+2 (NUL), and Alt with the keys of the main block.
+bool knownScanCode(std::uint8_t s) {
+    return s == 3 || s == 15 || (s >= 16 && s <= 27) || (s >= 30 && s <= 41) || (s >= 43 && s <= 53) ||
+           s == 57 || (s >= 59 && s <= 68) || s == 71 || s == 72 || s == 73 || s == 75 || s == 77 ||
+           (s >= 79 && s <= 83) || (s >= 120 && s <= 131) || s == 133 || s == 134;
+}
+
+void checkEvents(const std::vector<InputEvent>& events) {
+    for (const InputEvent& e : events) {
+        if (e.kind != InputEvent::Kind::key) {
+            continue;
+        }
+        require(e.key.code != 127, "DEL reached the console instead of Backspace");
+        require(e.key.code != 0 || knownScanCode(e.key.scan), "a two-part key with an unknown scan code");
+        require(e.key.code == 0 || e.key.scan == 0, "a character key with a scan code");
+    }
+}
+
+struct Planted {
+    const char* bytes;  // '#' stands for a modifier parameter 2-8
+    enum class Means { key, nothing, report, attributes, character, escape } means;
+    std::uint8_t scan;  // for a character: its code-page-437 code
+};
+
+constexpr Planted planted[] = {
+    {"\x1b[A", Planted::Means::key, 72},     {"\x1b[B", Planted::Means::key, 80},
+    {"\x1b[C", Planted::Means::key, 77},     {"\x1b[D", Planted::Means::key, 75},
+    {"\x1bOA", Planted::Means::key, 72},     {"\x1bOD", Planted::Means::key, 75},
+    {"\x1b[1;#A", Planted::Means::key, 72},  {"\x1b[1;#D", Planted::Means::key, 75},
+    {"\x1b[H", Planted::Means::key, 71},     {"\x1b[F", Planted::Means::key, 79},
+    {"\x1bOH", Planted::Means::key, 71},     {"\x1bOF", Planted::Means::key, 79},
+    {"\x1b[1~", Planted::Means::key, 71},    {"\x1b[4~", Planted::Means::key, 79},
+    {"\x1b[2~", Planted::Means::key, 82},    {"\x1b[3~", Planted::Means::key, 83},
+    {"\x1b[3;#~", Planted::Means::key, 83},  {"\x1b[5~", Planted::Means::key, 73},
+    {"\x1b[6~", Planted::Means::key, 81},    {"\x1bOP", Planted::Means::key, 59},
+    {"\x1bOQ", Planted::Means::key, 60},     {"\x1bOS", Planted::Means::key, 62},
+    {"\x1b[11~", Planted::Means::key, 59},   {"\x1b[15~", Planted::Means::key, 63},
+    {"\x1b[17~", Planted::Means::key, 64},   {"\x1b[21~", Planted::Means::key, 68},
+    {"\x1b[21;#~", Planted::Means::key, 68}, {"\x1b[23~", Planted::Means::key, 133},
+    {"\x1b[24~", Planted::Means::key, 134},  {"\x1bx", Planted::Means::key, 45},
+    {"\x1b" "a", Planted::Means::key, 30},   {"\x1b" "5", Planted::Means::key, 124},
+    {"\x1b[99~", Planted::Means::nothing, 0},
+    {"\x1b[200~", Planted::Means::nothing, 0},
+    {"\x1b[?25h", Planted::Means::nothing, 0},
+    {"\x1b[>0;276;0c", Planted::Means::nothing, 0},
+    {"\x1b[1;2X", Planted::Means::nothing, 0},
+    {"\x1b[0123456789012345678901234567890123456789~", Planted::Means::nothing, 0},
+    {"\x1b[24;80R", Planted::Means::report, 0},
+    {"\x1b[1;#R", Planted::Means::report, 0},
+    {"\x1b[;#R", Planted::Means::report, 0},
+    {"\x1b[?1;2c", Planted::Means::attributes, 0},
+    {"\x1b[?62;1;6c", Planted::Means::attributes, 0},
+    {"\xc3\xa9", Planted::Means::character, 0x82},
+    {"\xe2\x95\x90", Planted::Means::character, 0xCD},
+    {"\xe2\x96\x91", Planted::Means::character, 0xB0},
+    {"\x1b", Planted::Means::escape, 27},
+};
+constexpr std::size_t plantedCount = sizeof planted / sizeof planted[0];
+
+// The row and column parameters of a cursor report; a missing one is 1.
+void reportParameters(const std::string& bytes, int& row, int& column) {
+    row = 0;
+    column = 0;
+    std::size_t i = 2;
+    for (; bytes[i] >= '0' && bytes[i] <= '9'; ++i) {
+        row = row * 10 + (bytes[i] - '0');
+    }
+    for (++i; bytes[i] >= '0' && bytes[i] <= '9'; ++i) {
+        column = column * 10 + (bytes[i] - '0');
+    }
+    row = row == 0 ? 1 : row;
+    column = column == 0 ? 1 : column;
+}
+
+class Harness {
+public:
+    explicit Harness(bool utf8) : decoder_(utf8), utf8_(utf8) {}
+
+    void feed(std::uint8_t byte, Millis gap) {
+        now_ += gap;
+        events_.clear();
+        decoder_.feed(byte, now_, events_);
+        checkEvents(events_);
+    }
+
+    void noise(const std::uint8_t* bytes, std::size_t n, Millis gap) {
+        for (std::size_t i = 0; i < n; ++i) {
+            feed(bytes[i], gap);
+        }
+    }
+
+    void plant(std::uint8_t selector, Millis gap) {
+        const Planted& p = planted[selector % plantedCount];
+        std::string bytes;
+        for (const char* c = p.bytes; *c != 0; ++c) {
+            bytes += *c == '#' ? static_cast<char>('2' + (selector / plantedCount) % 7) : *c;
+        }
+        bool reportExpected = decoder_.cursorReportExpected();
+        if (p.means == Planted::Means::character) {
+            plantCharacter(bytes, p.scan, gap);
+            return;
+        }
+        if (p.means == Planted::Means::escape) {
+            // A lone ESC, then silence: Esc once the time is up, nothing before.
+            feed(0x1b, gap);
+            pass(KeyDecoder::escapeTimeout - 1, true);
+            require(events_.empty(), "a lone ESC settled before its time");
+            pass(1, true);
+            require(events_.size() == 1 && events_[0].kind == InputEvent::Kind::key && events_[0].key.code == 27,
+                    "a lone ESC did not become Esc when its time was up");
+            return;
+        }
+        // The ESC settles whatever was pending before it; its events belong
+        // to the bytes before the sequence.
+        feed(static_cast<std::uint8_t>(bytes[0]), gap);
+        for (std::size_t i = 1; i + 1 < bytes.size(); ++i) {
+            feed(static_cast<std::uint8_t>(bytes[i]), gap);
+            require(events_.empty(), "an event in the middle of an escape sequence");
+        }
+        feed(static_cast<std::uint8_t>(bytes.back()), gap);
+
+        int row = 0;
+        int column = 0;
+        Planted::Means means = p.means;
+        if (means == Planted::Means::report) {
+            reportParameters(bytes, row, column);
+            if (!reportExpected) {
+                // Outside a query it is Ctrl+F3 or a late report.
+                means = row <= 1 ? Planted::Means::key : Planted::Means::nothing;
+            }
+        }
+        switch (means) {
+        case Planted::Means::key:
+            require(events_.size() == 1 && events_[0].kind == InputEvent::Kind::key &&
+                        events_[0].key.code == 0 && events_[0].key.scan == (p.means == Planted::Means::key ? p.scan : 61),
+                    "an escape sequence did not give exactly its key");
+            break;
+        case Planted::Means::nothing:
+            require(events_.empty(), "a sequence that means nothing gave an event");
+            break;
+        case Planted::Means::report:
+            require(events_.size() == 1 && events_[0].kind == InputEvent::Kind::cursorReport &&
+                        events_[0].position.row == row && events_[0].position.column == column,
+                    "a cursor report did not come out as one");
+            break;
+        case Planted::Means::attributes:
+            require(events_.size() == 1 && events_[0].kind == InputEvent::Kind::deviceAttributes,
+                    "a device attributes reply did not come out as one");
+            require(!decoder_.cursorReportExpected(), "a cursor report is still expected after the attributes");
+            break;
+        case Planted::Means::character:
+        case Planted::Means::escape:
+            break;  // judged above
+        }
+    }
+
+    void pass(Millis gap, bool callTimeout) {
+        now_ += gap;
+        if (callTimeout) {
+            events_.clear();
+            decoder_.timeout(now_, events_);
+            checkEvents(events_);
+            require(!decoder_.deadline() || *decoder_.deadline() > now_, "a deadline left standing after its timeout");
+        }
+    }
+
+    KeyDecoder& decoder() { return decoder_; }
+
+private:
+    // A character typed as UTF-8 is one key in a UTF-8 locale, else one key
+    // per byte. The first byte cuts short whatever character was pending.
+    void plantCharacter(const std::string& bytes, std::uint8_t code, Millis gap) {
+        feed(static_cast<std::uint8_t>(bytes[0]), gap);
+        if (!utf8_) {
+            require(!events_.empty() && events_.back().key.code == static_cast<std::uint8_t>(bytes[0]),
+                    "a byte above 127 was not taken as it is");
+        }
+        for (std::size_t i = 1; i < bytes.size(); ++i) {
+            feed(static_cast<std::uint8_t>(bytes[i]), gap);
+            if (utf8_) {
+                require(i + 1 < bytes.size() ? events_.empty()
+                                             : events_.size() == 1 && events_[0].key.code == code,
+                        "a UTF-8 character did not become its one code-page-437 key");
+            } else {
+                require(events_.size() == 1 && events_[0].key.code == static_cast<std::uint8_t>(bytes[i]),
+                        "a byte above 127 was not taken as it is");
+            }
+        }
+    }
+
+    KeyDecoder decoder_;
+    bool utf8_;
+    Millis now_ = 1000;
+    std::vector<InputEvent> events_;
+};
+
+}  // namespace
+}  // namespace kadlemor::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace kadlemor::fuzz;
+    if (size < 1) {
+        return 0;
+    }
+    Harness h((data[0] & 1) != 0);
+    std::size_t i = 1;
+    while (i < size) {
+        std::uint8_t c = data[i++];
+        switch (c % 4) {
+        case 0: {
+            if (i >= size) {
+                return 0;
+            }
+            Millis gap = data[i++];
+            std::size_t n = 1 + (c >> 2) % 16;
+            if (n > size - i) {
+                n = size - i;
+            }
+            h.noise(data + i, n, gap);
+            i += n;
+            break;
+        }
+        case 1:
+            if (i >= size) {
+                return 0;
+            }
+            h.plant(data[i++], (c >> 2) % 40);
+            break;
+        case 2:
+            if (i >= size) {
+                return 0;
+            }
+            h.pass(Millis{data[i++]} * 2, (c & 4) != 0);
+            break;
+        default:
+            if ((c & 4) != 0) {
+                h.decoder().expectReplies();
+            } else {
+                h.decoder().reset();
+            }
+            break;
+        }
+    }
+    return 0;
+}
