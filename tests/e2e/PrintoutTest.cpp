@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+
 #include <string>
 #include <string_view>
 
@@ -83,6 +85,47 @@ TEST(Printout, RunWritesTheFileAndPrintsTheSameResult) {
     ASSERT_NE(at, std::string::npos);
     std::string field = file.substr(at + 4, 5);
     EXPECT_GT(s.findRow("Celkova pouzitelnost vaseho systemu je: " + field + " jednotek"), 0) << screen(s);
+}
+
+// Neither copy can be made: the result file's name is taken by a directory
+// and there is no spooler. Both failures are told, and the run ends as usual.
+TEST(Printout, FailedFileAndPrintoutAreToldAndTheRunEnds) {
+    if (::access("/dev/lp0", F_OK) == 0) {
+        GTEST_SKIP() << "a parallel printer device is present; the printout would go there";
+    }
+    std::filesystem::path emptyBin =
+        std::filesystem::temp_directory_path() / ("kadlemor-no-lp-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(emptyBin);
+    ScopedEnv path("PATH", emptyBin.string());
+
+    PtySession s;
+    std::filesystem::create_directory(s.workDir() + "/vysledek.txt");
+    ASSERT_TRUE(s.waitForText("Stisknete libovolnou klavesu pro zacatek testu...")) << screen(s);
+    s.type("x");
+    ASSERT_TRUE(waitingAt(s, "Zadej typ CPU: ")) << screen(s);
+    s.type("1\r100\r1\r16\r1\r1\rn\r1\r1.0\r1\r1\rn\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r");
+    ASSERT_TRUE(waitingAt(s, "Prejete si zapsat vysledek testu do souboru? (A/N): ")) << screen(s);
+    s.type("A\r");
+    ASSERT_TRUE(s.waitForText("Pokracujte libovolnou klavesou...")) << screen(s);
+    int row = s.findRow("Chyba: vysledek testu se nepodarilo zapsat do souboru VYSLEDEK.TXT. (Is a direct");
+    EXPECT_GT(row, 0) << screen(s);
+    EXPECT_EQ(s.row(row + 1), "ory)") << screen(s);
+    EXPECT_EQ(s.row(row + 2), "Pokracujte libovolnou klavesou...") << screen(s);
+    s.type("k");
+    ASSERT_TRUE(waitingAt(s, "Prejete si vysledek testu vytisknout? (A/N): ")) << screen(s);
+    s.type("a\r");
+    ASSERT_TRUE(s.waitFor([&] {
+        int r = s.findRow("Chyba: vysledek testu se nepodarilo vytisknout. (lp: No such file or directory)");
+        return r > 0 && s.row(r + 1) == "Pokracujte libovolnou klavesou...";
+    })) << screen(s);
+    s.type("k");
+    ASSERT_TRUE(s.waitForText("Program muzete ukoncit stiskem libovolne klavesy...")) << screen(s);
+    s.type("k");
+    auto status = s.waitExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->shellStatus(), 0) << status->describe();
+    std::error_code ignored;
+    std::filesystem::remove_all(emptyBin, ignored);
 }
 
 }  // namespace
