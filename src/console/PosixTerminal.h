@@ -8,6 +8,10 @@
 namespace kadlemor {
 
 // The controlling terminal (/dev/tty) in raw mode for the length of the run.
+// Ctrl-C is the break key (SIGINT sets the one flag and wakes readKey). The
+// settings found at open come back on every ending: endProgram, SIGTERM and
+// SIGHUP (status 128 + the signal), and a terminal that is gone on a read or
+// a write (status 129, as a hangup).
 class PosixTerminal final : public Terminal {
 public:
     // Null, with the reason, where there is no controlling terminal.
