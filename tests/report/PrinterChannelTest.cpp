@@ -150,24 +150,16 @@ TEST_F(PrinterChannelTest, CursorKeyAtTheNoticeAlsoEndsTheFinalScreen) {
 // Without the device the spooler takes the printout: `lp -o raw`, its input
 // a pipe, its output the null device, nothing else inherited.
 TEST_F(PrinterChannelTest, SpoolerGetsThePrintoutOnItsInput) {
+    // The shell's own descriptors are gone once it execs ls, which then
+    // lists what the spooler was given, and its own directory as 3.
     std::string bin = fakeSpooler(
         "#!/bin/sh\n"
-        "printf '%s\\n' \"$@\" > \"$FAKE_LP_DIR/args\"\n"
-        "grep SigIgn /proc/$$/status > \"$FAKE_LP_DIR/sigign\"\n"
-        "exec python3 -c '\n"
-        "import os, sys\n"
-        "d = os.environ[\"FAKE_LP_DIR\"]\n"
-        "seen = \"\"\n"
-        "for fd in sorted(os.listdir(\"/proc/self/fd\"), key=int):\n"
-        "    try:\n"
-        "        seen += fd + \" \" + os.readlink(\"/proc/self/fd/\" + fd).split(\":\")[0] + \"\\n\"\n"
-        "    except OSError:\n"
-        "        pass\n"
-        "with open(d + \"/fds\", \"w\") as out:\n"
-        "    out.write(seen)\n"
-        "with open(d + \"/input\", \"wb\") as out:\n"
-        "    out.write(sys.stdin.buffer.read())\n"
-        "'\n");
+        "d=\"$FAKE_LP_DIR\"\n"
+        "printf '%s\\n' \"$@\" > \"$d/args\"\n"
+        "grep SigIgn /proc/$$/status > \"$d/sigign\"\n"
+        "for fd in 0 1 2; do echo \"$fd $(readlink /proc/$$/fd/$fd | cut -d: -f1)\" >> \"$d/std\"; done\n"
+        "cat > \"$d/input\"\n"
+        "exec ls /proc/self/fd > \"$d/fds\"\n");
     ScopedEnv pathVar("PATH", bin + ":/usr/bin:/bin");
     ScopedEnv recordDir("FAKE_LP_DIR", dir().string());
     // A descriptor the test leaves open across exec; the spooler must not get it.
@@ -183,7 +175,8 @@ TEST_F(PrinterChannelTest, SpoolerGetsThePrintoutOnItsInput) {
 
     EXPECT_EQ(testing::readFile(path("input")), expectedPrintout(" 3000"));
     EXPECT_EQ(testing::readFile(path("args")), "-o\nraw\n");
-    EXPECT_EQ(testing::readFile(path("fds")), "0 pipe\n1 /dev/null\n2 /dev/null\n");
+    EXPECT_EQ(testing::readFile(path("std")), "0 pipe\n1 /dev/null\n2 /dev/null\n");
+    EXPECT_EQ(testing::readFile(path("fds")), "0\n1\n2\n3\n");
     // SIGPIPE is ignored in the program, not in the spooler.
     std::string sigign = testing::readFile(path("sigign"));
     ASSERT_EQ(sigign.rfind("SigIgn:", 0), 0U);
