@@ -166,9 +166,10 @@ void PrinterChannel::send(std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = write_(fd, bytes.data(), bytes.size());
         if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+            // Only the break key interrupts a write (the other signals end
+            // the program), and a printer that takes nothing may block for
+            // ever: the printout ends there, and the console's next write
+            // acts on the break.
             fail(systemReason(errno));
             return;
         }

@@ -1,9 +1,11 @@
 #include "report/PrinterChannel.h"
 
 #include <fcntl.h>
+#include <sys/types.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -119,6 +121,22 @@ TEST_F(PrinterChannelTest, RefusedLineFailsThePrintout) {
     ASSERT_TRUE(printer.usesDevice());
     EXPECT_EQ(printThroughOffer(printer, d, 1),
               std::string(printFailedNotice) + " (No space left on device)");
+    EXPECT_EQ(calls, 1);
+}
+
+// A write blocked on the printer is interrupted only by the break key; the
+// printout ends there instead of waiting again.
+TEST_F(PrinterChannelTest, InterruptedWriteEndsThePrintout) {
+    std::ofstream(path("lp0")).close();
+    int calls = 0;
+    Dialogue d;
+    PrinterChannel printer(d.console.status(), path("lp0"), [&calls](int, const char*, std::size_t) {
+        ++calls;
+        errno = EINTR;
+        return ssize_t{-1};
+    });
+    EXPECT_EQ(printThroughOffer(printer, d, 1),
+              std::string(printFailedNotice) + " (Interrupted system call)");
     EXPECT_EQ(calls, 1);
 }
 
