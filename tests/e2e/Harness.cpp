@@ -70,11 +70,15 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 }
 
 // Only async-signal-safe calls from here to exec.
-[[noreturn]] void execChild(const char* path, char* const* argv, char* const* envp) {
+[[noreturn]] void execChild(const char* path, char* const* argv, char* const* envp,
+                           bool ignoreHangup = false) {
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     for (int s = 1; s < NSIG; ++s) {
         ::sigaction(s, &dfl, nullptr);
+    }
+    if (ignoreHangup) {
+        ::signal(SIGHUP, SIG_IGN);
     }
     sigset_t none;
     sigemptyset(&none);
@@ -163,6 +167,9 @@ PtySession::PtySession(SpawnOptions options)
     : columns_(options.columns), rows_(options.rows), answerQueries_(options.answerQueries) {
     std::string binary = options.binary.empty() ? kadlemorBinary() : options.binary;
     workDir_ = makeWorkDir();
+    for (const auto& [name, content] : options.files) {
+        std::ofstream(workDir_ + "/" + name, std::ios::binary) << content;
+    }
 
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
@@ -192,6 +199,9 @@ PtySession::PtySession(SpawnOptions options)
     std::vector<std::string> envStrings = childEnvironment(options.locale);
     std::vector<char*> argv = pointers(argStrings);
     std::vector<char*> envp = pointers(envStrings);
+    const std::string standardInput = options.standardInput;
+    const std::string standardOutput = options.standardOutput;
+    const bool ignoreHangup = options.ignoreHangup;
 
     pid_ = ::fork();
     if (pid_ < 0) {
@@ -209,7 +219,19 @@ PtySession::PtySession(SpawnOptions options)
         if (::chdir(workDir_.c_str()) != 0) {
             ::_exit(126);
         }
-        execChild(binary.c_str(), argv.data(), envp.data());
+        if (!standardInput.empty()) {
+            int in = ::open(standardInput.c_str(), O_RDONLY);
+            if (in < 0 || ::dup2(in, 0) < 0) {
+                ::_exit(126);
+            }
+        }
+        if (!standardOutput.empty()) {
+            int out = ::open(standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || ::dup2(out, 1) < 0) {
+                ::_exit(126);
+            }
+        }
+        execChild(binary.c_str(), argv.data(), envp.data(), ignoreHangup);
     }
 }
 

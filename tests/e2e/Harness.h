@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,14 @@ struct SpawnOptions {
     bool answerQueries = true;       // whether the VTerm's replies reach the program
     // Fed to the terminal emulator before the start: what a shell left there.
     std::string screenBefore;
+    // Standard input and output from and to these files (relative to the
+    // working directory) instead of the terminal.
+    std::string standardInput;
+    std::string standardOutput;
+    // Files (name, content) put into the working directory before the start.
+    std::vector<std::pair<std::string, std::string>> files;
+    // Started with SIGHUP ignored, as nohup starts a program.
+    bool ignoreHangup = false;
 };
 
 struct ExitStatus {

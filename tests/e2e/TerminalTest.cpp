@@ -1,0 +1,179 @@
+// The terminal around the dialogue: endings by signal and by hangup, no
+// terminal at all, redirected standard streams, and narrow and wide screens.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+
+#include "e2e/Dialogue.h"
+#include "e2e/Harness.h"
+
+namespace kadlemor::e2e {
+namespace {
+
+void reachQuestionTwo(PtySession& s) {
+    ASSERT_TRUE(s.waitForText(startPrompt)) << dump(s);
+    s.type("\r");
+    ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << dump(s);
+    s.type("5\r");
+    ASSERT_TRUE(waitForPrompt(s, question(2).prompt)) << dump(s);
+    s.type("12");
+    const int behindTyped = static_cast<int>(question(2).prompt.size()) + 3;
+    ASSERT_TRUE(s.waitFor([&] { return s.cursor().column == behindTyped; })) << dump(s);
+}
+
+class EndingSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(EndingSignal, RestoresTheTerminalWritesNothingAndReportsTheSignal) {
+    PtySession s;
+    ASSERT_NO_FATAL_FAILURE(reachQuestionTwo(s));
+    s.settle();
+    const std::string screen = s.screenText();
+    const Cursor cursor = s.cursor();
+    s.sendSignal(GetParam());
+    auto status = s.waitExit();
+    ASSERT_TRUE(status) << "still running after the signal" << dump(s);
+    EXPECT_EQ(status->shellStatus(), 128 + GetParam()) << status->describe();
+    EXPECT_EQ(s.termiosDifference(), "");
+    EXPECT_EQ(s.screenText(), screen) << dump(s);
+    EXPECT_EQ(s.cursor().column, cursor.column);
+    EXPECT_EQ(s.cursor().row, cursor.row);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& info) {
+                             return std::string(info.param == SIGTERM ? "Term" : "Hup");
+                         });
+
+// The terminal goes away under a waiting program: it ends at once, as after
+// SIGHUP, and never spins on the dead terminal. The hangup signals only the
+// session leader: started by a shell that ignores it, the program learns of
+// the hangup from its failing read alone.
+class Hangup : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Hangup, EndsAtOnceWithoutSpinning) {
+    const bool underShell = GetParam();
+    SpawnOptions options;
+    if (underShell) {
+        options.binary = "/bin/sh";
+        options.args = {"-c", "trap '' HUP; \"$0\"; exit $?", kadlemorBinary()};
+    }
+    PtySession s(options);
+    ASSERT_NO_FATAL_FAILURE(reachQuestionTwo(s));
+    s.closeMaster();
+    auto status = s.waitExit();
+    ASSERT_TRUE(status) << "still running after the hangup";
+    EXPECT_EQ(status->shellStatus(), 129) << status->describe();
+    // The whole run's CPU time (the shell's includes the program's): a bound
+    // that only a spinning loop exceeds.
+    EXPECT_LT(status->cpuSeconds(), 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, Hangup, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return std::string(info.param ? "UnderAShell" : "SessionLeader");
+                         });
+
+TEST(NoTerminal, OneLineOnStandardErrorAndStatusOne) {
+    DetachedRun run = runWithoutTerminal();
+    ASSERT_TRUE(run.finished) << "waited for a terminal that is not there";
+    EXPECT_TRUE(run.status.exited) << run.status.describe();
+    EXPECT_EQ(run.status.code, 1);
+    EXPECT_EQ(run.standardOutput, "");
+    ASSERT_FALSE(run.standardError.empty());
+    EXPECT_EQ(run.standardError.find('\n'), run.standardError.size() - 1)
+        << "exactly one line: " << run.standardError;
+    EXPECT_EQ(run.standardError.find('\x1b'), std::string::npos);
+}
+
+TEST(StandardStreams, NeitherFeedNorCaptureTheDialogue) {
+    SpawnOptions options;
+    options.files = {{"answers", "1\r5\r200\r"}};
+    options.standardInput = "answers";
+    options.standardOutput = "captured";
+    options.rows = 40;
+    PtySession s(options);
+    ASSERT_TRUE(s.waitForText(startPrompt)) << dump(s);
+    s.settle();
+    EXPECT_EQ(s.findRow(boxTop(21)), 0) << "the file fed the intro's key wait" << dump(s);
+    s.type(" ");
+    ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << dump(s);
+    s.settle();
+    EXPECT_TRUE(atPrompt(s, question(1).prompt)) << "the file answered" << dump(s);
+    EXPECT_EQ(readFile(s.workDir() + "/captured"), "");
+}
+
+// 79-column lines on 40 columns: the glyph in the last column moves the
+// cursor to the next row at once, and the line end after the rest adds no
+// empty row.
+TEST(NarrowTerminal, FortyColumnsWrapByTheConsolesRules) {
+    SpawnOptions options;
+    options.columns = 40;
+    options.rows = 60;
+    PtySession s(options);
+    ASSERT_TRUE(s.waitForText("Stisknete libovolnou klavesu pro zacatek")) << dump(s);
+    s.settle();
+    const std::string h = "\u2550";
+    EXPECT_EQ(s.row(1), "\u2554" + repeated(h, 39)) << dump(s);
+    EXPECT_EQ(s.row(2), repeated(h, 38) + "\u2557");
+    EXPECT_EQ(s.row(3), "\u2560" + repeated(h, 27) + " KADLEMOR. V");
+    EXPECT_EQ(s.row(4), "erze 0,27. " + repeated(h, 27) + "\u2563");
+    EXPECT_EQ(s.row(5), "\u255A" + repeated(h, 39));
+    EXPECT_EQ(s.row(6), repeated(h, 38) + "\u255D");
+    EXPECT_EQ(s.row(7), "");
+    for (int c = 1; c <= 40; ++c) {
+        EXPECT_EQ(s.cell(c, 4).foreground, c <= 39 ? lightBlue : -1) << "column " << c;
+    }
+
+    s.type("\r");
+    ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << dump(s);
+    EXPECT_EQ(s.row(1), boxTop(21));
+    s.type("5\r");
+    // Question 2's hint (52 columns) and prompt (55) take two rows each.
+    ASSERT_TRUE(s.waitFor([&] {
+        return s.row(s.cursor().row) == "D skutecnou):" && s.cursor().column == 15;
+    })) << dump(s);
+    int r = s.cursor().row;
+    EXPECT_EQ(s.row(r - 1), "Zadej frekvenci CPU v MHZ (u Cyrixu a AM") << dump(s);
+    EXPECT_EQ(s.row(r - 2), "h frekvence.");
+    EXPECT_EQ(s.row(r - 3), "Pokud mate vice procesoru, sectete jejic");
+    EXPECT_EQ(s.row(r - 4), "");
+    s.type("200\r");
+    ASSERT_TRUE(waitForPrompt(s, question(3).prompt)) << dump(s);
+    s.type("2\r");
+    ASSERT_TRUE(waitForPrompt(s, question(4).prompt)) << dump(s);
+    s.type("\x03");
+    auto status = s.waitExit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->shellStatus(), 255);
+    EXPECT_EQ(s.termiosDifference(), "");
+}
+
+TEST(WideTerminal, TwoHundredColumnsKeepEveryLineOnItsRow) {
+    SpawnOptions options;
+    options.columns = 200;
+    options.rows = 30;
+    PtySession s(options);
+    ASSERT_TRUE(s.waitForText(startPrompt)) << dump(s);
+    s.settle();
+    EXPECT_EQ(s.row(1), boxTop(77)) << dump(s);
+    EXPECT_EQ(s.row(2), bannerMiddle());
+    EXPECT_EQ(s.row(3), boxBottom(77));
+    EXPECT_EQ(s.row(25), startPrompt);
+    s.type("\r");
+    ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << dump(s);
+    s.type("5\r");
+    ASSERT_TRUE(waitForPrompt(s, question(2).prompt)) << dump(s);
+    EXPECT_EQ(s.row(s.cursor().row - 1), "Pokud mate vice procesoru, sectete jejich frekvence.");
+    s.type("200\r");
+    ASSERT_TRUE(waitForPrompt(s, question(3).prompt)) << dump(s);
+    s.type("\x03");
+    auto status = s.waitExit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->shellStatus(), 255);
+    EXPECT_EQ(s.termiosDifference(), "");
+}
+
+}  // namespace
+}  // namespace kadlemor::e2e
