@@ -55,6 +55,57 @@ double nowMs() {
     std::exit(2);
 }
 
+// The number of write calls a live process has made; -1 where unknown.
+long writeCalls(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string line;
+    while (std::getline(io, line)) {
+        if (line.rfind("syscw:", 0) == 0) {
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+        }
+    }
+    return -1;
+}
+
+// Resident KiB per mapped file (or [heap], [stack], anonymous) of a live
+// process, largest first.
+std::string residentByMapping(pid_t pid) {
+    std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+    std::vector<std::pair<std::string, long>> sizes;
+    std::string line;
+    std::string name;
+    while (std::getline(smaps, line)) {
+        if (!line.empty() && ((line[0] >= '0' && line[0] <= '9') || (line[0] >= 'a' && line[0] <= 'f')) &&
+            line.find(':') > line.find('-')) {
+            std::istringstream fields(line);
+            std::string range, perms, offset, device, inode;
+            fields >> range >> perms >> offset >> device >> inode;
+            name.clear();
+            std::getline(fields >> std::ws, name);
+            if (name.empty()) {
+                name = "[anonymous]";
+            }
+            name += " " + perms;
+        } else if (line.rfind("Rss:", 0) == 0) {
+            long kib = std::strtol(line.c_str() + 4, nullptr, 10);
+            auto it = std::find_if(sizes.begin(), sizes.end(), [&](const auto& e) { return e.first == name; });
+            if (it == sizes.end()) {
+                sizes.emplace_back(name, kib);
+            } else {
+                it->second += kib;
+            }
+        }
+    }
+    std::sort(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::string text;
+    for (const auto& [mapping, kib] : sizes) {
+        if (kib > 0) {
+            text += "  " + std::to_string(kib) + " KiB  " + mapping + "\n";
+        }
+    }
+    return text;
+}
+
 // VmHWM of a live process, in KiB; 0 where it cannot be read.
 long peakResidentKiB(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -337,6 +388,7 @@ public:
         return ms(usage_.ru_utime) + ms(usage_.ru_stime);
     }
     long exitPeakKiB() const { return exitPeakKiB_; }
+    const std::string& exitMappings() const { return exitMappings_; }
     int exitStatus() const { return status_; }
 
 private:
@@ -453,6 +505,7 @@ private:
                     ptrace(PTRACE_SETOPTIONS, pid_, nullptr, reinterpret_cast<void*>(static_cast<std::intptr_t>(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL)));
                 } else if (signal == SIGTRAP && event == PTRACE_EVENT_EXIT) {
                     exitPeakKiB_ = peakResidentKiB(pid_);
+                    exitMappings_ = residentByMapping(pid_);
                 } else if (signal != SIGTRAP) {
                     pass = signal;
                 }
@@ -484,6 +537,7 @@ private:
     rusage usage_{};
     int status_ = 0;
     long exitPeakKiB_ = 0;
+    std::string exitMappings_;
 };
 
 // ---------------------------------------------------------------------------
@@ -535,6 +589,8 @@ struct Run {
     double cpuMs = 0;
     long peakKiB = 0;       // VmHWM at the stop before exit (traced runs)
     long promptPeakKiB = 0; // kadlemor: VmHWM at the closing prompt
+    long writes = -1;       // kadlemor: write calls up to the closing prompt
+    std::string mappings;   // kadlemor: resident memory by mapping there
     std::string output;
     int status = 0;
 };
@@ -557,6 +613,8 @@ Run runKadlemor(const std::vector<std::string>& argv, bool traced, double timeou
         }
         if (step.prompt == closingPrompt) {
             run.promptPeakKiB = peakResidentKiB(s.pid());
+            run.writes = writeCalls(s.pid());
+            run.mappings = residentByMapping(s.pid());
         }
         s.type(step.keys);
     }
@@ -583,6 +641,7 @@ Run runTrue(const std::vector<std::string>& argv, bool traced, double timeoutMs)
     Run run;
     run.wholeMs = s.endTime() - s.start();
     run.startupMs = run.wholeMs;
+    run.mappings = s.exitMappings();
     run.cpuMs = s.cpuMs();
     run.peakKiB = s.exitPeakKiB();
     run.output = s.output();
@@ -715,6 +774,8 @@ int main(int argc, char** argv) {
     runTrue(trueProgram, false, timeout);
     runDialog(dialogProgram, false, timeout);
 
+    std::vector<double> kWrites;
+    std::string mappings, trueMappings;
     std::vector<double> kStart, kWhole, kCpu, kPeak, kPromptPeak, tWhole, tCpu, tPeak, dWhole, dCpu, dPeak;
     std::vector<double> startupRatio, cpuRatio, peakRatio, bytesRatio;
     ByteCount bytes;
@@ -738,6 +799,9 @@ int main(int argc, char** argv) {
         kStart.push_back(k.startupMs);
         kWhole.push_back(k.wholeMs);
         kCpu.push_back(k.cpuMs);
+        kWrites.push_back(static_cast<double>(k.writes));
+        mappings = k.mappings;
+        trueMappings = tm.mappings;
         kPeak.push_back(static_cast<double>(km.peakKiB));
         kPromptPeak.push_back(static_cast<double>(k.promptPeakKiB));
         tWhole.push_back(t.wholeMs);
@@ -772,6 +836,7 @@ int main(int argc, char** argv) {
                 median(dWhole));
     std::printf("%-40s %12.3f %12.3f %14.3f\n", "CPU time, user + system (ms)", median(kCpu), median(tCpu),
                 median(dCpu));
+    std::printf("%-40s %12.0f %12s %14s\n", "  kadlemor write calls, to closing prompt", median(kWrites), "", "");
     std::printf("%-40s %12.0f %12.0f %14.0f\n", "peak resident VmHWM at exit (KiB)", median(kPeak), median(tPeak),
                 median(dPeak));
     std::printf("%-40s %12.0f %12s %14s\n", "  kadlemor at the closing prompt (KiB)", median(kPromptPeak), "", "");
@@ -783,6 +848,9 @@ int main(int argc, char** argv) {
                 " (%zu needed for %zu changes), other sequences %zu; least needed %zu\n",
                 bytes.glyphs, bytes.glyphBytes, bytes.controls, bytes.sgrSent, bytes.sgrSequences, bytes.sgrNeeded,
                 bytes.colourChanges, bytes.otherSequences, bytes.minimum());
+
+    std::printf("\nkadlemor resident memory at the closing prompt, by mapping:\n%s", mappings.c_str());
+    std::printf("\n/bin/true resident memory at its exit, by mapping:\n%s", trueMappings.c_str());
 
     struct Aim {
         const char* what;
