@@ -109,6 +109,15 @@ inline std::string bannerMiddle(const Glyphs& g = unicodeGlyphs) {
            repeated(g.horizontal, 27) + std::string(g.rightT);
 }
 
+// Screen columns of a UTF-8 text: one per character.
+inline int columnsOf(std::string_view utf8) {
+    int n = 0;
+    for (char c : utf8) {
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return n;
+}
+
 // A prompt's row with an answer typed after it.
 inline std::string promptRow(std::string_view prompt, std::string_view typed) {
     return trimmed(std::string(prompt) + std::string(typed));

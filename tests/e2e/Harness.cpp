@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -164,7 +165,10 @@ std::string readFile(const std::string& path) {
 bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
 
 PtySession::PtySession(SpawnOptions options)
-    : columns_(options.columns), rows_(options.rows), answerQueries_(options.answerQueries) {
+    : columns_(options.columns),
+      rows_(options.rows),
+      answerQueries_(options.answerQueries),
+      replyDelay_(options.replyDelay) {
     std::string binary = options.binary.empty() ? kadlemorBinary() : options.binary;
     workDir_ = makeWorkDir();
     for (const auto& [name, content] : options.files) {
@@ -269,8 +273,22 @@ void PtySession::flushReplies() {
     }
     std::string pending;
     pending.swap(replies_);
-    if (answerQueries_ && master_ >= 0) {
-        writeAll(pending);
+    if (!answerQueries_ || master_ < 0) {
+        return;
+    }
+    if (replyDelay_.count() > 0) {
+        delayedReplies_.emplace_back(Clock::now() + replyDelay_, std::move(pending));
+        return;
+    }
+    writeAll(pending);
+}
+
+void PtySession::deliverDueReplies() {
+    auto now = Clock::now();
+    while (!delayedReplies_.empty() && delayedReplies_.front().first <= now) {
+        std::string reply = std::move(delayedReplies_.front().second);
+        delayedReplies_.erase(delayedReplies_.begin());
+        writeAll(reply);
     }
 }
 
@@ -298,6 +316,12 @@ void PtySession::writeAll(std::string_view bytes) {
 bool PtySession::pump(std::chrono::milliseconds wait) {
     if (master_ < 0) {
         return false;
+    }
+    deliverDueReplies();
+    if (!delayedReplies_.empty()) {
+        auto due = std::chrono::duration_cast<std::chrono::milliseconds>(
+            delayedReplies_.front().first - Clock::now());
+        wait = std::max(std::chrono::milliseconds(0), std::min(wait, due));
     }
     pollfd p{master_, POLLIN, 0};
     int r = ::poll(&p, 1, static_cast<int>(wait.count()));
@@ -374,7 +398,8 @@ bool PtySession::waitForText(std::string_view text, std::chrono::milliseconds ti
 
 void PtySession::settle(std::chrono::milliseconds quiet) {
     auto deadline = Clock::now() + defaultTimeout;
-    while (pump(quiet) && Clock::now() < deadline) {
+    // Delayed replies still to come count as output.
+    while ((pump(quiet) || !delayedReplies_.empty()) && Clock::now() < deadline) {
     }
 }
 

@@ -43,6 +43,8 @@ struct SpawnOptions {
     int rows = 25;
     std::string locale = "C.UTF-8";  // LANG and LC_ALL
     bool answerQueries = true;       // whether the VTerm's replies reach the program
+    // How long the replies take to reach the program (a slow link).
+    std::chrono::milliseconds replyDelay{0};
     // Fed to the terminal emulator before the start: what a shell left there.
     std::string screenBefore;
     // Standard input and output from and to these files (relative to the
@@ -141,9 +143,13 @@ private:
     void flushReplies();
     static void onVTermOutput(const char* bytes, std::size_t length, void* user);
 
+    void deliverDueReplies();
+
     int columns_;
     int rows_;
     bool answerQueries_;
+    std::chrono::milliseconds replyDelay_;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> delayedReplies_;
     int master_ = -1;
     int slave_ = -1;
     pid_t pid_ = -1;

@@ -86,5 +86,49 @@ TEST(Intro, OnTheBottomRowTheIntroScrollsItsFirstLineAway) {
     EXPECT_EQ(s.cursor().column, 1);
 }
 
+TEST(Intro, StartsAtTheCursorTheTerminalReports) {
+    // The shell's prompt without a line end: the banner's first line starts
+    // in column 11, and its glyph in column 80 takes the cursor to the next
+    // row, which holds the last nine.
+    SpawnOptions options;
+    options.rows = 30;
+    options.screenBefore = "$ kadlemor";
+    PtySession s(options);
+    ASSERT_TRUE(s.waitForText(startPrompt)) << dump(s);
+    s.settle();
+    EXPECT_EQ(s.row(1), "$ kadlemor\u2554" + repeated("\u2550", 69)) << dump(s);
+    EXPECT_EQ(s.row(2), repeated("\u2550", 8) + "\u2557");
+    EXPECT_EQ(s.row(3), bannerMiddle());
+    EXPECT_EQ(s.cell(11, 1).foreground, lightBlue);
+    EXPECT_EQ(s.cell(1, 1).foreground, -1) << "the shell's text keeps its colours";
+}
+
+// Without an answer to the start-up query the program goes on after a short
+// wait; an answer that comes too late is swallowed, never taken for the key
+// that ends the intro.
+class StartupQuery : public ::testing::TestWithParam<int> {};
+
+TEST_P(StartupQuery, UnansweredOrLateAnswerLeavesTheIntroWaiting) {
+    SpawnOptions options;
+    options.answerQueries = GetParam() > 0;
+    options.replyDelay = std::chrono::milliseconds(GetParam());
+    PtySession s(options);
+    ASSERT_TRUE(s.waitForText(startPrompt)) << dump(s);
+    s.pause(std::chrono::milliseconds(GetParam() + 300));
+    s.settle();
+    EXPECT_EQ(s.findRow(boxTop(21)), 0) << "the intro's key wait took the reply" << dump(s);
+    EXPECT_EQ(s.findRow(startPrompt), 24) << dump(s);
+    s.type("x");
+    ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << dump(s);
+    EXPECT_EQ(s.row(1), boxTop(21));
+    s.type("5\r");
+    ASSERT_TRUE(waitForPrompt(s, question(2).prompt)) << "the reply became typed text" << dump(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, StartupQuery, ::testing::Values(0, 800),
+                         [](const auto& info) {
+                             return std::string(info.param == 0 ? "Unanswered" : "AnsweredLate");
+                         });
+
 }  // namespace
 }  // namespace kadlemor::e2e

@@ -22,7 +22,7 @@ bool promptShows(PtySession& s, std::string_view prompt, const std::string& type
     return s.waitFor([&] {
         Cursor c = s.cursor();
         return s.row(c.row) == promptRow(prompt, typed) &&
-               c.column == static_cast<int>(prompt.size() + typed.size()) + 1;
+               c.column == columnsOf(prompt) + columnsOf(typed) + 1;
     });
 }
 
@@ -74,13 +74,20 @@ TEST(LineInput, EditingAndRecallKeysAndIgnoredKeys) {
     };
     const Step steps[] = {
         {"1234", "1234", 0},
-        {"\x7f\x7f", "12", 0},                                      // Backspace twice
-        {"\x1b[A\x1b[1;5C\x1bOP\x1b[15~\t\x1a\x1c", "12", 0},        // Up, Ctrl-Right, F1, F5, Tab, Ctrl-Z, Ctrl-\ .
-        {"\x04", "123", 0},                                         // Ctrl-D recalls one
-        {"\x06", "1234", 0},                                        // Ctrl-F recalls the rest
-        {"\x08", "123", 0},                                         // Ctrl-H is Backspace too
-        {"\x1b", "", 300},                                          // Esc empties the line
-        {"\x06", "1234", 0},                                        // the template is still there
+        {"\x7f\x13", "12", 0},  // Backspace, and Ctrl-S (which no flow control takes)
+        // Up, Ctrl-Right, F1, F5, an unknown sequence, Tab, Ctrl-Z, Ctrl-\ and
+        // Ctrl-Q: ignored, and neither suspends nor quits the program.
+        {"\x1b[A\x1b[1;5C\x1bOP\x1b[15~\x1b[99~\t\x1a\x1c\x11", "12", 0},
+        {"\x04", "123", 0},          // Ctrl-D recalls one
+        {"\x06", "1234", 0},         // Ctrl-F recalls the rest
+        {"\xc3\xa9", "1234\u00e9", 0},  // UTF-8 in, its code-page-437 glyph echoed
+        {"\x08", "1234", 0},         // Ctrl-H is Backspace too
+        {"\x01", "", 0},             // Ctrl-A empties the line
+        {"\x06", "1234\u00e9", 0},   // the template is still there
+        {"\x7f", "1234", 0},
+        {"\x1b", "", 300},           // a lone Esc empties the line
+        {"\x06", "1234\u00e9", 0},
+        {"\x7f", "1234", 0},
     };
     for (const Step& step : steps) {
         s.type(step.keys);
@@ -88,7 +95,7 @@ TEST(LineInput, EditingAndRecallKeysAndIgnoredKeys) {
             s.pause(std::chrono::milliseconds(step.pauseAfter));
         }
         ASSERT_TRUE(promptShows(s, prompt, step.shown))
-            << "after keys for \"" << step.shown << "\"" << dump(s);
+            << "after keys " << testing::PrintToString(std::string(step.keys)) << dump(s);
     }
     int row = s.cursor().row;
     s.type("\r");

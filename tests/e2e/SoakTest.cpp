@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -111,6 +112,8 @@ struct SoakCase {
     std::uint32_t seed;
     const char* locale;
 };
+
+void PrintTo(const SoakCase& c, std::ostream* out) { *out << "seed " << c.seed << ", " << c.locale; }
 
 class Soak : public ::testing::TestWithParam<SoakCase> {};
 
