@@ -125,6 +125,20 @@ TEST_P(StartupQuery, UnansweredOrLateAnswerLeavesTheIntroWaiting) {
     ASSERT_TRUE(waitForPrompt(s, question(2).prompt)) << "the reply became typed text" << dump(s);
 }
 
+// A key pressed while the start-up answer is still on its way is kept, in
+// order, and the answer itself never becomes a key.
+TEST(StartupAnswer, KeyTypedBeforeItArrivesIsKept) {
+    SpawnOptions options;
+    options.replyDelay = 120ms;
+    PtySession s(options);
+    ASSERT_TRUE(s.waitFor([&] { return s.output().find("\x1b[6n") != std::string::npos; }))
+        << "no cursor query";
+    s.type("x");
+    ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << "the key was lost" << dump(s);
+    s.settle();
+    EXPECT_TRUE(atPrompt(s, question(1).prompt)) << "the answer was typed" << dump(s);
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminal, StartupQuery, ::testing::Values(0, 800),
                          [](const auto& info) {
                              return std::string(info.param == 0 ? "Unanswered" : "AnsweredLate");

@@ -149,6 +149,44 @@ TEST(WholeRun, TwentyFiveAnswersBothOffersDeclinedFinalScreen) {
     ASSERT_NO_FATAL_FAILURE(finish(s));
 }
 
+// A total of six characters makes the total line 80 columns: its right frame
+// character stands in the last column, which takes the cursor to the next
+// row at once, so an empty row lies between it and the box's bottom.
+TEST(WholeRun, EightyColumnTotalLineLeavesAnEmptyRowOnTheScreen) {
+    SpawnOptions options;
+    options.rows = 30;  // the final screen is 26 lines here
+    PtySession s(options);
+    ASSERT_NO_FATAL_FAILURE(startQuestions(s));
+    // Xeon (factor 8) at 5692 MHz: 45536, which is -20000 in 16 bits;
+    // everything else adds nothing.
+    const std::vector<std::pair<int, std::string>> answers = {
+        {1, "11"}, {2, "5692"}, {3, "1"}, {4, "0"}, {5, "1"}, {7, "1"}, {8, "n"}, {9, "1"},
+        {10, "0"}, {11, "1"}, {12, "1"}, {13, "n"}, {14, "1"}, {15, "1"}, {16, "1"},
+        {17, "1"}, {18, "1"}, {19, "1"}, {20, "1"}, {21, "1"}, {22, "1"}, {23, "1"},
+        {24, "1"}, {25, "1"}};
+    for (const auto& [n, text] : answers) {
+        ASSERT_NO_FATAL_FAILURE(answer(s, n, text));
+    }
+    ASSERT_TRUE(waitForPrompt(s, fileOffer)) << dump(s);
+    s.type("n\r");
+    ASSERT_TRUE(waitForPrompt(s, printOffer)) << dump(s);
+    s.type("n\r");
+    ASSERT_TRUE(s.waitForText(finalPrompt)) << dump(s);
+    s.settle();
+    int r = s.findRow("Celkova pouzitelnost");
+    ASSERT_GT(r, 1) << dump(s);
+    EXPECT_EQ(s.row(r),
+              "\u2551 Celkova pouzitelnost vaseho systemu je: -20000 jednotek pouzitelnosti."
+              "       \u2551")
+        << dump(s);
+    EXPECT_EQ(s.cell(80, r).text, "\u2551");
+    EXPECT_EQ(s.cell(80, r).foreground, lightGreen);
+    EXPECT_EQ(s.row(r - 1), boxTop(77));
+    EXPECT_EQ(s.row(r + 1), "");
+    EXPECT_EQ(s.row(r + 2), boxBottom(77));
+    ASSERT_NO_FATAL_FAILURE(finish(s));
+}
+
 // The result file in code page 437 whatever the screen's character set.
 class ResultFileRun : public ::testing::TestWithParam<const char*> {};
 
