@@ -136,6 +136,18 @@ inline bool waitForPrompt(PtySession& s, std::string_view prompt,
     return s.waitFor([&] { return atPrompt(s, prompt); }, timeout);
 }
 
+// The line with this text is written and ended: the cursor stands in column 1
+// of the row below it.
+inline bool waitForLineEnded(PtySession& s, std::string_view text,
+                             std::chrono::milliseconds timeout = defaultTimeout) {
+    return s.waitFor(
+        [&] {
+            int r = s.findRow(text);
+            return r > 0 && s.cursor().row == r + 1 && s.cursor().column == 1;
+        },
+        timeout);
+}
+
 // For failure messages: the screen with row numbers.
 inline std::string dump(const PtySession& s) {
     std::string text = "\n--- screen (cursor " + std::to_string(s.cursor().column) + "," +

@@ -25,7 +25,7 @@ TEST(Intro, WrittenBelowTheShellInItsColoursThenClearedForTheFirstQuestion) {
     options.rows = 30;
     options.screenBefore = "$ kadlemor\r\n";
     PtySession s(options);
-    ASSERT_TRUE(s.waitForText(startPrompt)) << dump(s);
+    ASSERT_TRUE(waitForLineEnded(s, startPrompt)) << dump(s);
     s.settle();
 
     EXPECT_EQ(s.row(1), "$ kadlemor") << "the screen is not cleared at the start" << dump(s);
@@ -75,7 +75,7 @@ TEST(Intro, OnTheBottomRowTheIntroScrollsItsFirstLineAway) {
     SpawnOptions options;
     options.screenBefore = "\x1b[25;1H$ kadlemor\r\n";
     PtySession s(options);
-    ASSERT_TRUE(s.waitForText(startPrompt)) << dump(s);
+    ASSERT_TRUE(waitForLineEnded(s, startPrompt)) << dump(s);
     s.settle();
     EXPECT_EQ(s.row(1), bannerMiddle()) << dump(s);
     EXPECT_EQ(s.row(2), boxBottom(77));
@@ -94,7 +94,7 @@ TEST(Intro, StartsAtTheCursorTheTerminalReports) {
     options.rows = 30;
     options.screenBefore = "$ kadlemor";
     PtySession s(options);
-    ASSERT_TRUE(s.waitForText(startPrompt)) << dump(s);
+    ASSERT_TRUE(waitForLineEnded(s, startPrompt)) << dump(s);
     s.settle();
     EXPECT_EQ(s.row(1), "$ kadlemor\u2554" + repeated("\u2550", 69)) << dump(s);
     EXPECT_EQ(s.row(2), repeated("\u2550", 8) + "\u2557");
@@ -113,7 +113,7 @@ TEST_P(StartupQuery, UnansweredOrLateAnswerLeavesTheIntroWaiting) {
     options.answerQueries = GetParam() > 0;
     options.replyDelay = std::chrono::milliseconds(GetParam());
     PtySession s(options);
-    ASSERT_TRUE(s.waitForText(startPrompt)) << dump(s);
+    ASSERT_TRUE(waitForLineEnded(s, startPrompt)) << dump(s);
     s.pause(std::chrono::milliseconds(GetParam() + 300));
     s.settle();
     EXPECT_EQ(s.findRow(boxTop(21)), 0) << "the intro's key wait took the reply" << dump(s);

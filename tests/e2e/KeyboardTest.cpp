@@ -28,7 +28,7 @@ bool promptShows(PtySession& s, std::string_view prompt, const std::string& type
 
 TEST(BreakKey, AtTheIntroKeyWait) {
     PtySession s;
-    ASSERT_TRUE(s.waitForText(startPrompt)) << dump(s);
+    ASSERT_TRUE(waitForLineEnded(s, startPrompt)) << dump(s);
     s.settle();
     int introRow = s.findRow(startPrompt);
     s.type("\x03");
@@ -85,7 +85,7 @@ TEST(LineInput, EditingAndRecallKeysAndIgnoredKeys) {
         {"\x01", "", 0},             // Ctrl-A empties the line
         {"\x06", "1234\u00e9", 0},   // the template is still there
         {"\x7f", "1234", 0},
-        {"\x1b", "", 300},           // a lone Esc empties the line
+        {"\x1b", "", 500},           // a lone Esc empties the line
         {"\x06", "1234\u00e9", 0},
         {"\x7f", "1234", 0},
     };

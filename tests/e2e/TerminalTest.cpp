@@ -94,7 +94,7 @@ TEST(StandardStreams, NeitherFeedNorCaptureTheDialogue) {
     options.standardOutput = "captured";
     options.rows = 40;
     PtySession s(options);
-    ASSERT_TRUE(s.waitForText(startPrompt)) << dump(s);
+    ASSERT_TRUE(waitForLineEnded(s, startPrompt)) << dump(s);
     s.settle();
     EXPECT_EQ(s.findRow(boxTop(21)), 0) << "the file fed the intro's key wait" << dump(s);
     s.type(" ");
@@ -155,7 +155,7 @@ TEST(WideTerminal, TwoHundredColumnsKeepEveryLineOnItsRow) {
     options.columns = 200;
     options.rows = 30;
     PtySession s(options);
-    ASSERT_TRUE(s.waitForText(startPrompt)) << dump(s);
+    ASSERT_TRUE(waitForLineEnded(s, startPrompt)) << dump(s);
     s.settle();
     EXPECT_EQ(s.row(1), boxTop(77)) << dump(s);
     EXPECT_EQ(s.row(2), bannerMiddle());

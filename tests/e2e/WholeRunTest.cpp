@@ -34,7 +34,7 @@ void expectRowColour(const PtySession& s, int row, int colour, bool blink) {
 
 // Ends a run at the final screen: the key, exit code 0, the terminal as found.
 void finish(PtySession& s) {
-    ASSERT_TRUE(s.waitForText(finalPrompt)) << dump(s);
+    ASSERT_TRUE(waitForLineEnded(s, finalPrompt)) << dump(s);
     s.settle();
     s.type("q");
     auto status = s.waitExit();
@@ -117,7 +117,7 @@ TEST(WholeRun, TwentyFiveAnswersBothOffersDeclinedFinalScreen) {
 
     // Points 1075 and the formula part 1000 + 128 + 24 + 5: 2232. The final
     // screen is 25 lines: the box's top on row 1, the prompt on row 24.
-    ASSERT_TRUE(s.waitForText(finalPrompt)) << dump(s);
+    ASSERT_TRUE(waitForLineEnded(s, finalPrompt)) << dump(s);
     s.settle();
     EXPECT_EQ(s.row(1), boxTop(77)) << dump(s);
     EXPECT_EQ(s.row(2),
@@ -171,7 +171,7 @@ TEST(WholeRun, EightyColumnTotalLineLeavesAnEmptyRowOnTheScreen) {
     s.type("n\r");
     ASSERT_TRUE(waitForPrompt(s, printOffer)) << dump(s);
     s.type("n\r");
-    ASSERT_TRUE(s.waitForText(finalPrompt)) << dump(s);
+    ASSERT_TRUE(waitForLineEnded(s, finalPrompt)) << dump(s);
     s.settle();
     int r = s.findRow("Celkova pouzitelnost");
     ASSERT_GT(r, 1) << dump(s);
@@ -224,7 +224,7 @@ TEST_P(ResultFileRun, SkippedQuestionSixAndFileInCodePage437) {
     }
     ASSERT_TRUE(waitForPrompt(s, fileOffer)) << dump(s);
     s.type("ano\r");
-    ASSERT_TRUE(s.waitForText(continuePrompt)) << dump(s);
+    ASSERT_TRUE(waitForLineEnded(s, continuePrompt)) << dump(s);
     s.settle();
     int r = s.findRow(continuePrompt);
     EXPECT_EQ(s.row(r - 1), "Vysledek testu byl zapsan do souboru VYSLEDEK.TXT.") << dump(s);
@@ -258,7 +258,7 @@ TEST_P(ResultFileRun, SkippedQuestionSixAndFileInCodePage437) {
     s.type(" ");
     ASSERT_TRUE(waitForPrompt(s, printOffer)) << dump(s);
     s.type("n\r");
-    ASSERT_TRUE(s.waitForText(finalPrompt)) << dump(s);
+    ASSERT_TRUE(waitForLineEnded(s, finalPrompt)) << dump(s);
     s.settle();
     int box = s.findRow("Celkova pouzitelnost");
     ASSERT_GT(box, 1) << dump(s);
