@@ -69,7 +69,11 @@ public:
 
 private:
     // In a UTF-8 locale the stream must be valid UTF-8; otherwise plain ASCII.
+    // Typed bytes are echoed as glyphs: the only control bytes that may reach
+    // the terminal are the line ends, BS and the ESC of a sequence.
     void checkOutputByte(unsigned char b) {
+        require(b >= 0x20 || b == '\r' || b == '\n' || b == '\b' || b == 0x1B, "a raw control byte in the output");
+        require(b != 0x7F, "a raw DEL in the output");
         if (!utf8_) {
             require(b < 0x80, "a byte above 127 written to a terminal that is not UTF-8");
             return;
