@@ -148,6 +148,37 @@ inline bool waitForLineEnded(PtySession& s, std::string_view text,
         timeout);
 }
 
+// After the program's end: what is wrong with the terminal it left, for the
+// shell that goes on in it (empty when nothing): its settings as found, the
+// default colours without blink, autowrap on.
+inline std::string terminalLeftProblems(PtySession& s) {
+    std::string problems = s.termiosDifference();
+    const Cursor at = s.cursor();
+    if (at.column != 1) {
+        problems += "the cursor is not at the start of a row; ";
+        return problems;
+    }
+    // The shell's next prompt, longer than a row.
+    std::string shell(static_cast<std::size_t>(s.columns()) + 6, 'x');
+    shell[0] = '$';
+    s.writeLocally(shell);
+    const int r = s.findRow("$xxxx");
+    if (r == 0) {
+        problems += "the shell's text is not on the screen; ";
+        return problems;
+    }
+    CellAttributes a = s.cell(1, r);
+    if (a.foreground != -1 || a.blink) {
+        problems += "the colours are not reset (colour ";
+        problems += std::to_string(a.foreground);
+        problems += a.blink ? ", blinking); " : "); ";
+    }
+    if (r == s.rows() || s.row(r + 1) != "xxxxxx") {
+        problems += "autowrap is off; ";
+    }
+    return problems;
+}
+
 // For failure messages: the screen with row numbers.
 inline std::string dump(const PtySession& s) {
     std::string text = "\n--- screen (cursor " + std::to_string(s.cursor().column) + "," +

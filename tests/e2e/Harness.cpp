@@ -185,9 +185,17 @@ PtySession::PtySession(SpawnOptions options)
         throw std::runtime_error("open " + slaveName + ": " + std::strerror(errno));
     }
     winsize size{};
-    size.ws_col = static_cast<unsigned short>(columns_);
-    size.ws_row = static_cast<unsigned short>(rows_);
+    if (options.reportSize) {
+        size.ws_col = static_cast<unsigned short>(columns_);
+        size.ws_row = static_cast<unsigned short>(rows_);
+    }
     ::ioctl(slave_, TIOCSWINSZ, &size);
+    if (options.adjustTermios) {
+        termios t{};
+        ::tcgetattr(slave_, &t);
+        options.adjustTermios(t);
+        ::tcsetattr(slave_, TCSANOW, &t);
+    }
     ::tcgetattr(slave_, &termiosAtStart_);
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
 
@@ -265,6 +273,11 @@ void PtySession::feed(const char* bytes, std::size_t length) {
     output_.append(bytes, length);
     vterm_input_write(vterm_, bytes, length);
     flushReplies();
+}
+
+void PtySession::writeLocally(std::string_view bytes) {
+    vterm_input_write(vterm_, bytes.data(), bytes.size());
+    replies_.clear();
 }
 
 void PtySession::flushReplies() {

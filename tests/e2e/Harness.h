@@ -51,6 +51,10 @@ struct SpawnOptions {
     // working directory) instead of the terminal.
     std::string standardInput;
     std::string standardOutput;
+    // Whether the terminal tells its size (TIOCGWINSZ); otherwise it reports 0 by 0.
+    bool reportSize = true;
+    // Applied to the terminal's settings before the start (what a shell left).
+    std::function<void(termios&)> adjustTermios;
     // Files (name, content) put into the working directory before the start.
     std::vector<std::pair<std::string, std::string>> files;
     // Started with SIGHUP ignored, as nohup starts a program.
@@ -117,6 +121,9 @@ public:
     Cursor cursor() const;
     // Every byte the program wrote to the terminal so far.
     const std::string& output() const { return output_; }
+    // Feeds bytes to the terminal emulator as if a program after this one
+    // wrote them: to see the state the program left the terminal in.
+    void writeLocally(std::string_view bytes);
 
     // Waits for the child's end; after it the master is drained into the VTerm.
     std::optional<ExitStatus> waitExit(std::chrono::milliseconds timeout = defaultTimeout);

@@ -5,6 +5,7 @@
 
 #include <csignal>
 
+#include "e2e/Dialogue.h"
 #include "e2e/Harness.h"
 
 namespace kadlemor::e2e {
@@ -62,6 +63,18 @@ TEST(Harness, SeesTerminalSettingsLeftChanged) {
     PtySession changed(shell("stty -echo -icanon"));
     ASSERT_TRUE(changed.waitExit());
     EXPECT_NE(changed.termiosDifference(), "");
+}
+
+TEST(Harness, SeesColoursAndAutowrapLeftBehind) {
+    PtySession clean(shell("printf '\\033[94mX\\033[0m\\r\\n'"));
+    ASSERT_TRUE(clean.waitExit());
+    EXPECT_EQ(terminalLeftProblems(clean), "");
+
+    PtySession left(shell("printf '\\033[5;94m\\033[?7lX\\r\\n'"));
+    ASSERT_TRUE(left.waitExit());
+    std::string problems = terminalLeftProblems(left);
+    EXPECT_NE(problems.find("colours"), std::string::npos) << problems;
+    EXPECT_NE(problems.find("autowrap"), std::string::npos) << problems;
 }
 
 TEST(Harness, SignalsAndSizes) {

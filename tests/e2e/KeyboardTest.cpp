@@ -40,7 +40,7 @@ TEST(BreakKey, AtTheIntroKeyWait) {
     // line end scroll once more.
     EXPECT_EQ(s.row(introRow - 1), startPrompt) << dump(s);
     EXPECT_EQ(s.row(introRow), "^C");
-    EXPECT_EQ(s.termiosDifference(), "");
+    EXPECT_EQ(terminalLeftProblems(s), "") << dump(s);
 }
 
 TEST(BreakKey, DuringALineInput) {
@@ -57,7 +57,7 @@ TEST(BreakKey, DuringALineInput) {
     EXPECT_EQ(s.row(row + 1), "");
     EXPECT_EQ(s.cursor().row, row + 1);
     EXPECT_EQ(s.cursor().column, 1);
-    EXPECT_EQ(s.termiosDifference(), "");
+    EXPECT_EQ(terminalLeftProblems(s), "") << dump(s);
 }
 
 TEST(LineInput, EditingAndRecallKeysAndIgnoredKeys) {

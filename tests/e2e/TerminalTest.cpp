@@ -175,5 +175,70 @@ TEST(WideTerminal, TwoHundredColumnsKeepEveryLineOnItsRow) {
     EXPECT_EQ(s.termiosDifference(), "");
 }
 
+// Settings the shell left that differ from the usual ones come back exactly.
+TEST(TerminalSettings, UnusualStartSettingsAreRestoredExactly) {
+    SpawnOptions options;
+    options.adjustTermios = [](termios& t) {
+        t.c_iflag |= IXANY | IUTF8;
+        t.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL | ECHOKE);
+        t.c_cc[VERASE] = 8;
+        t.c_cc[VKILL] = 21;
+        t.c_cc[VMIN] = 4;
+        t.c_cc[VTIME] = 3;
+    };
+    PtySession s(options);
+    ASSERT_NO_FATAL_FAILURE(reachQuestionTwo(s));
+    s.type("\x03");
+    auto status = s.waitExit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->shellStatus(), 255);
+    EXPECT_EQ(s.termiosDifference(), "");
+    EXPECT_TRUE(s.termiosAtStart().c_iflag & IXANY);
+}
+
+// A terminal that cannot tell its size is taken as 80 by 25.
+TEST(TerminalSize, UnknownSizeIsEightyByTwentyFive) {
+    SpawnOptions options;
+    options.reportSize = false;
+    PtySession s(options);
+    ASSERT_TRUE(waitForLineEnded(s, startPrompt)) << dump(s);
+    EXPECT_EQ(s.row(1), bannerMiddle()) << dump(s);
+    EXPECT_EQ(s.row(24), startPrompt);
+    s.type("\r");
+    ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << dump(s);
+    EXPECT_EQ(s.row(1), boxTop(21));
+    EXPECT_EQ(s.row(16), trimmed(question(1).prompt));
+}
+
+// Far too small for the texts: everything wraps and scrolls, and a whole run
+// still ends normally. The lines alternate between an answer for the menus
+// and entries and one for the yes/no questions and the offers, so each
+// question takes at most two; the last one is the final screen's key.
+TEST(TerminalSize, TinyTerminalStillRunsToTheEnd) {
+    SpawnOptions options;
+    options.columns = 9;
+    options.rows = 3;
+    PtySession s(options);
+    // The intro's last row ends with the rest of its key prompt.
+    ASSERT_TRUE(s.waitFor([&] { return s.output().find("u...\r\n") != std::string::npos; }))
+        << dump(s);
+    std::string lines = "\r";
+    for (int i = 0; i < 30; ++i) {
+        lines += "1\rn\r";
+    }
+    s.type(lines);
+    auto status = s.waitExit();
+    ASSERT_TRUE(status) << dump(s);
+    EXPECT_TRUE(status->exited) << status->describe();
+    EXPECT_EQ(status->code, 0);
+    // The final prompt, from column 1, in rows of nine.
+    std::string wrapped;
+    for (std::size_t i = 0; i < finalPrompt.size(); i += 9) {
+        wrapped += std::string(finalPrompt.substr(i, 9)) + (i + 9 < finalPrompt.size() ? "\r\n" : "");
+    }
+    EXPECT_NE(s.output().find(wrapped), std::string::npos) << "no final screen";
+    EXPECT_EQ(s.termiosDifference(), "");
+}
+
 }  // namespace
 }  // namespace kadlemor::e2e

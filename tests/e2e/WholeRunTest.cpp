@@ -41,9 +41,7 @@ void finish(PtySession& s) {
     ASSERT_TRUE(status) << dump(s);
     EXPECT_TRUE(status->exited) << status->describe();
     EXPECT_EQ(status->code, 0);
-    EXPECT_EQ(s.termiosDifference(), "");
-    // Autowrap is on again after the run.
-    EXPECT_GT(s.output().rfind("\x1b[?7h"), s.output().rfind("\x1b[?7l"));
+    EXPECT_EQ(terminalLeftProblems(s), "") << dump(s);
 }
 
 TEST(WholeRun, TwentyFiveAnswersBothOffersDeclinedFinalScreen) {
