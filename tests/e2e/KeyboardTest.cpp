@@ -81,6 +81,7 @@ TEST(LineInput, EditingAndRecallKeysAndIgnoredKeys) {
         {"\x04", "123", 0},          // Ctrl-D recalls one
         {"\x06", "1234", 0},         // Ctrl-F recalls the rest
         {"\xc3\xa9", "1234\u00e9", 0},  // UTF-8 in, its code-page-437 glyph echoed
+        {"\xe2\x82\xac\xc5\x99", "1234\u00e9", 0},  // no code-page-437 code: ignored
         {"\x08", "1234", 0},         // Ctrl-H is Backspace too
         {"\x01", "", 0},             // Ctrl-A empties the line
         {"\x06", "1234\u00e9", 0},   // the template is still there
@@ -114,6 +115,22 @@ TEST(LineInput, EditingAndRecallKeysAndIgnoredKeys) {
     EXPECT_EQ(s.row(row + 1), "2");
     EXPECT_EQ(s.row(row + 2), "");
     EXPECT_EQ(s.cursor().row, row + 3);
+}
+
+// Outside a UTF-8 locale typed bytes are code-page-437 codes as they are,
+// echoed with the ASCII stand-ins.
+TEST(LineInput, OtherLocalesTakeBytesAsTheyAre) {
+    SpawnOptions options;
+    options.locale = "C";
+    PtySession s(options);
+    reachQuestionTwo(s);
+    // Double corner, double line, single line, e acute.
+    s.type("\xc9\xcd\xb3\x82");
+    EXPECT_TRUE(promptShows(s, question(2).prompt, "+=|?")) << dump(s);
+    s.type("\x03");
+    auto status = s.waitExit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->shellStatus(), 255);
 }
 
 }  // namespace
