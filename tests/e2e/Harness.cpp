@@ -343,7 +343,9 @@ bool PtySession::pump(std::chrono::milliseconds wait) {
     }
     bool any = false;
     char buffer[4096];
-    for (;;) {
+    // A bounded helping, so a program that writes without end cannot keep a
+    // wait from looking at its deadline.
+    for (int reads = 0; reads < 64; ++reads) {
         ssize_t n = ::read(master_, buffer, sizeof buffer);
         if (n > 0) {
             feed(buffer, static_cast<std::size_t>(n));
