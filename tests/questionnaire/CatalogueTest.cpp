@@ -136,31 +136,70 @@ struct MenuRow {
     std::size_t number;
     std::string_view title;
     std::uint8_t innerWidth;
-    std::vector<std::uint16_t> points;
     std::string_view prompt;
+    std::vector<MenuOption> options;
 };
 
-TEST(Catalogue, MenusHaveTheirTitlesWidthsPointsAndPrompts) {
+// Every option text is pinned: a box must match its lines byte for byte.
+TEST(Catalogue, MenusHaveTheirTitlesWidthsOptionsAndPrompts) {
     const MenuRow rows[] = {
-        {1, "TYP CPU - MOZNOSTI", 21, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "Zadej typ CPU: "},
-        {3, "VELIKOST CACHE", 16, {0, 20, 40, 80, 100}, "Zadej velikost cache: "},
-        {5, "CD/DVD", 29, {0, 10, 60, 50, 60, 75, 90, 85, 95, 110, 80, 130}, "Zadej typ mechaniky na CD/DVD: "},
-        {7, "TYP ZVUKOVE KARTY", 29, {0, 30, 50, 75, 90, 110}, "Zadej typ zvukove karty: "},
-        {9, "TYP (POZITI) POCITACE", 24, {0, 40, 80}, "Zadej pouziti kompu: "},
-        {11, "NESTANDARTNI MECHANIKY", 25, {0, 50, 55, 75, 90, 55}, "Zadej typ nestandartni mechaniky: "},
-        {12, "TYP TISKARNY", 23, {0, 50, 75, 75, 90, 120}, "Zadej typ tiskarny: "},
-        {14, "TYP MONITORU", 20, {0, 20, 50, 75, 100, 150, 170, 200, 210, 230, 240, 260}, "Zadej typ monitoru: "},
-        {15, "VELIKOST MONITORU", 19, {0, 20, 40, 60, 80, 90, 100, 110}, "Zadej kolik palcu ma tvuj monitor: "},
-        {16, "JOYSTICK", 14, {0, 20, 40}, "Zadej typ joysticku: "},
-        {17, "ZVUKOVY VYSTUP", 22, {0, 10, 20, 30, 40, 50, 70, 90, 100}, "Zadej typ repro: "},
-        {18, "KLAVESNICE", 29, {0, 30, 40, 50}, "Zadej typ klavesnice: "},
-        {19, "MOUSE", 34, {0, 20, 30, 40, 50, 60}, "Zadej typ mysi: "},
-        {20, "TYP PRIPOJENI K INETU", 23, {0, 20, 40, 50, 70, 120, 150, 250}, "Zadej typ pripojeni k Internetu: "},
-        {21, "TYP PROPOJENI", 24, {0, 20, 40, 50, 70, 70, 120, 200}, "Zadej typ propojeni s okolnimi pocitaci: "},
-        {22, "TYP 3D AKCELERATORU", 28, {0, 30, 70, 110, 150}, "Zadej typ 3d akceleratoru: "},
-        {23, "TV A GRAFICKA KARTA", 32, {0, 20, 50}, "Zadej vztah mezi TV a kompem: "},
-        {24, "VELIKOST DISKU", 16, {0, 20, 50, 75, 80, 100, 120, 140, 160, 180, 200, 220, 240}, "Zadej velikost HDD: "},
-        {25, "OPERACNI SYSTEMY", 34, {0, 40, 70, 10, 20, 50, 120, 90, 100}, "Zadej nejlepe vyhovujici kombinaci OS: "},
+        {1, "TYP CPU - MOZNOSTI", 21, "Zadej typ CPU: ",
+         {{"XT", 0}, {"286", 0}, {"386", 0}, {"486", 0}, {"Pentium", 0}, {"Pentium MMX", 0}, {"Cyrix/AMD", 0},
+          {"Cyrix/AMD MMX", 0}, {"Celeron", 0}, {"P II", 0}, {"Xeon", 0}}},
+        {3, "VELIKOST CACHE", 16, "Zadej velikost cache: ",
+         {{"0 KB", 0}, {"128 KB", 20}, {"256 KB", 40}, {"512 KB", 80}, {"1024 KB", 100}}},
+        {5, "CD/DVD", 29, "Zadej typ mechaniky na CD/DVD: ",
+         {{"Zadna", 0}, {"CD-ROM", 10}, {"DVD-ROM", 60}, {"Vypalovacka 1x", 50}, {"Vypalovacka 2x", 60},
+          {"Vypalovacka 4x", 75}, {"Vypalovacka 6x", 90}, {"Prepisovacka 2x", 85}, {"Prepisovacka 4x", 95},
+          {"Prepisovacka 6x", 110}, {"Vypal/Prepal + CD-ROM", 80}, {"Vypal/Prepal + DVD-ROM", 130}}},
+        {7, "TYP ZVUKOVE KARTY", 29, "Zadej typ zvukove karty: ",
+         {{"Zadna", 0}, {"Horsi nez SB 16", 30}, {"SB 16 nebo kompatibilni", 50}, {"AWE 32", 75}, {"AWE 64", 90},
+          {"SB 128", 110}}},
+        {9, "TYP (POZITI) POCITACE", 24, "Zadej pouziti kompu: ",
+         {{"Stolni pocitac", 0}, {"Prenosny pocitac", 40}, {"Server", 80}}},
+        {11, "NESTANDARTNI MECHANIKY", 25, "Zadej typ nestandartni mechaniky: ",
+         {{"Zadna", 0}, {"Zip 100 MB", 50}, {"Zip 120 MB", 55}, {"Jazz 1 GB", 75}, {"Jazz 2 GB", 90},
+          {"SyQuest 270 MB", 55}}},
+        {12, "TYP TISKARNY", 23, "Zadej typ tiskarny: ",
+         {{"Zadna", 0}, {"Jehlickova", 50}, {"Inkoustova", 75}, {"Bublinkova", 75}, {"Laserova", 90},
+          {"Barevna Laserova", 120}}},
+        {14, "TYP MONITORU", 20, "Zadej typ monitoru: ",
+         {{"CGA", 0}, {"Herkules", 20}, {"EGA", 50}, {"VGA 640*480", 75}, {"VGA 800*600", 100},
+          {"VGA 1024*768", 150}, {"VGA 1280*1024", 170}, {"VGA 1600*1200", 200}, {"VGA 1600*1280", 210},
+          {"VGA 1800*1350", 230}, {"VGA 1800*1440", 240}, {"Lepsi", 260}}},
+        {15, "VELIKOST MONITORU", 19, "Zadej kolik palcu ma tvuj monitor: ",
+         {{"< 14\"", 0}, {"14\"", 20}, {"15\"", 40}, {"17\"", 60}, {"19\"", 80}, {"20\"", 90}, {"21\"", 100},
+          {"> 21\"", 110}}},
+        {16, "JOYSTICK", 14, "Zadej typ joysticku: ",
+         {{"Zadny", 0}, {"Obycejny", 20}, {"Lepsi", 40}}},
+        {17, "ZVUKOVY VYSTUP", 22, "Zadej typ repro: ",
+         {{"Zadne", 0}, {"Sluchatka", 10}, {"Repro z walkmana", 20}, {"Repro 25 W", 30}, {"Repro 40 W", 40},
+          {"Repro 80 W", 50}, {"Repro 120 W", 70}, {"Repro 240 W", 90}, {"Vice", 100}}},
+        {18, "KLAVESNICE", 29, "Zadej typ klavesnice: ",
+         {{"Zadna", 0}, {"S okennima tlacitkama", 30}, {"Bez okennich tlacitek", 40},
+          {"Ergonomicka (zkroucena)", 50}}},
+        {19, "MOUSE", 34, "Zadej typ mysi: ",
+         {{"Zadna", 0}, {"Standartni 2 tlacitka", 20}, {"Standartni 3 tlacitka", 30}, {"S posuvnym tlacitkem", 40},
+          {"S posuvnym koleckem", 50}, {"Se dvema posuvnyma koleckama", 60}}},
+        {20, "TYP PRIPOJENI K INETU", 23, "Zadej typ pripojeni k Internetu: ",
+         {{"Zadne", 0}, {"Modem 14,4 KB", 20}, {"Modem 28,8 KB", 40}, {"Modem 33,6 KB", 50}, {"Modem 56,6 KB", 70},
+          {"Linka > 0,5 MB", 120}, {"Linka > 1 MB", 150}, {"Linka < 1 MB", 250}}},
+        {21, "TYP PROPOJENI", 24, "Zadej typ propojeni s okolnimi pocitaci: ",
+         {{"Zadne", 0}, {"Kabel s 386", 20}, {"Kabel s 486", 40}, {"Kabel s Pentiem", 50},
+          {"Kabel s Pentiem II", 70}, {"IPX s 486", 70}, {"IPX s Pentii", 120}, {"IPX s Pentii II", 200}}},
+        {22, "TYP 3D AKCELERATORU", 28, "Zadej typ 3d akceleratoru: ",
+         {{"Zadny", 0}, {"Horsi nez Voodoo 1", 30}, {"Srovnatelny s Voodoo 1", 70}, {"Srovnatelny s Voodoo 2", 110},
+          {"Lepsi nez Voodoo 2", 150}}},
+        {23, "TV A GRAFICKA KARTA", 32, "Zadej vztah mezi TV a kompem: ",
+         {{"Zadne propojeni/prijmani", 0}, {"Karta s TV-OUTem", 20}, {"Karta s prijmacem TV", 50}}},
+        {24, "VELIKOST DISKU", 16, "Zadej velikost HDD: ",
+         {{"< 500 MB", 0}, {"cca 800 MB", 20}, {"cca 1,2 GB", 50}, {"cca 2,1 GB", 75}, {"cca 2,5 GB", 80},
+          {"cca 3,3 GB", 100}, {"cca 4 GB", 120}, {"cca 5,1 GB", 140}, {"cca 6,4 GB", 160}, {"cca 8 GB", 180},
+          {"cca 10 GB", 200}, {"cca 12 GB", 220}, {"> 12 GB", 240}}},
+        {25, "OPERACNI SYSTEMY", 34, "Zadej nejlepe vyhovujici kombinaci OS: ",
+         {{"Windows 95/98/CE", 0}, {"Windows NT", 40}, {"Linux/Unix", 70}, {"Dos", 10}, {"Dos + Win 3.x", 20},
+          {"W 95/98/CE + NT", 50}, {"W 95/98/CE + NT + Linux/Unix", 120}, {"W 95/98/CE + Linux/Unix", 90},
+          {"W NT + Linux/Unix", 100}}},
     };
     FullRun full;
     for (const MenuRow& row : rows) {
@@ -170,11 +209,11 @@ TEST(Catalogue, MenusHaveTheirTitlesWidthsPointsAndPrompts) {
         EXPECT_EQ(q.innerWidth, row.innerWidth);
         EXPECT_EQ(q.prompt, row.prompt);
         EXPECT_EQ(q.answerBits, row.number == 5 ? 16 : 8);
-        std::vector<std::uint16_t> points;
-        for (const MenuOption& option : q.options) {
-            points.push_back(option.points);
+        ASSERT_EQ(q.options.size(), row.options.size());
+        for (std::size_t k = 0; k < row.options.size(); ++k) {
+            EXPECT_EQ(q.options[k].text, row.options[k].text) << "option " << k + 1;
+            EXPECT_EQ(q.options[k].points, row.options[k].points) << "option " << k + 1;
         }
-        EXPECT_EQ(points, row.points);
         const std::size_t hints = row.number == 21 || row.number == 24 ? 1 : 0;
         EXPECT_EQ(q.hintLines.size(), hints);
     }
