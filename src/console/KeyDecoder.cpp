@@ -252,15 +252,13 @@ void KeyDecoder::feed(std::uint8_t byte, Millis now, std::vector<InputEvent>& ou
             bool dropped = overlong_;
             std::size_t length = sequenceLength_;
             reset();
-            if (!dropped) {
-                sequenceLength_ = length;
-                if (kind == State::csi) {
-                    finishCsi(byte, out);
-                } else {
-                    finishSs3(byte, out);
-                }
-                sequenceLength_ = 0;
+            sequenceLength_ = length;
+            if (kind == State::csi) {
+                finishCsi(byte, dropped, out);
+            } else if (!dropped) {
+                finishSs3(byte, out);
             }
+            sequenceLength_ = 0;
         } else if (byte >= 0x20 && byte <= 0x3F && (state_ == State::csi || byte >= 0x30)) {
             if (sequenceLength_ < maxSequence) {
                 sequence_[sequenceLength_++] = byte;
@@ -347,14 +345,29 @@ void KeyDecoder::ground(std::uint8_t byte, std::vector<InputEvent>& out) {
     state_ = State::utf8;
 }
 
-void KeyDecoder::finishCsi(std::uint8_t final, std::vector<InputEvent>& out) {
+void KeyDecoder::finishCsi(std::uint8_t final, bool overlong, std::vector<InputEvent>& out) {
+    // Of an overlong sequence only the stored beginning is known: enough to
+    // tell the device attributes answer, which may run long, and nothing else.
     Parameters p = parse(sequence_.data(), sequenceLength_);
+    if (overlong && !(p.marker == '?' && final == 'c')) {
+        return;
+    }
+    auto report = [&] {
+        cursorReportExpected_ = false;
+        InputEvent event;
+        event.kind = InputEvent::Kind::cursorReport;
+        event.position.row = p.first == 0 ? 1 : p.first;
+        event.position.column = p.second == 0 ? 1 : p.second;
+        out.push_back(event);
+    };
     if (p.privateMarker) {
         if (p.marker == '?' && final == 'c') {
             cursorReportExpected_ = false;  // the report, if any, came first
             InputEvent event;
             event.kind = InputEvent::Kind::deviceAttributes;
             out.push_back(event);
+        } else if (p.marker == '?' && final == 'R' && cursorReportExpected_) {
+            report();  // the extended form ESC [ ? row ; col ; page R
         }
         return;  // other private sequences (mouse, secondary replies) mean nothing here
     }
@@ -362,12 +375,7 @@ void KeyDecoder::finishCsi(std::uint8_t final, std::vector<InputEvent>& out) {
         return;
     }
     if (final == 'R' && cursorReportExpected_) {
-        cursorReportExpected_ = false;
-        InputEvent event;
-        event.kind = InputEvent::Kind::cursorReport;
-        event.position.row = p.first == 0 ? 1 : p.first;
-        event.position.column = p.second == 0 ? 1 : p.second;
-        out.push_back(event);
+        report();
         return;
     }
     if (final == 'R' && p.first > 1) {

@@ -15,7 +15,8 @@ namespace kadlemor {
 struct InputEvent {
     enum class Kind : std::uint8_t {
         key,               // `key` holds the key
-        cursorReport,      // ESC [ row ; col R while a query is outstanding
+        cursorReport,      // ESC [ row ; col R (or ESC [ ? row ; col ; page R)
+                           // while a query is outstanding
         deviceAttributes,  // ESC [ ? ... c
     };
     Kind kind = Kind::key;
@@ -37,7 +38,8 @@ struct InputEvent {
 // sequences of xterm, vt220, the Linux console and rxvt, with or without
 // modifier parameters, are two-part keys {0, PC scan code}. A complete
 // sequence that means nothing here is swallowed whole; a sequence longer than
-// maxSequence bytes is swallowed up to its end without being stored.
+// maxSequence bytes is swallowed up to its end without being stored (a long
+// device attributes answer still counts as that answer).
 //
 // Cursor position reports look like Ctrl+F3 on xterm (ESC [ 1 ; 5 R), so
 // ESC [ ... R counts as a report only from expectReplies() until the
@@ -81,7 +83,7 @@ private:
 
     void ground(std::uint8_t byte, std::vector<InputEvent>& out);
     void settle(std::vector<InputEvent>& out);
-    void finishCsi(std::uint8_t final, std::vector<InputEvent>& out);
+    void finishCsi(std::uint8_t final, bool overlong, std::vector<InputEvent>& out);
     void finishSs3(std::uint8_t final, std::vector<InputEvent>& out);
     void startSequence(State state);
 

@@ -243,14 +243,33 @@ TEST(KeyDecoder, RepliesAreTheirOwnEvents) {
     }
     EXPECT_EQ(describe(out), "DA 0:61");
 
-    // Parameters left out count as 1.
-    KeyDecoder bare(true);
+    // A long device attributes answer (Windows Terminal's is 33 bytes of
+    // parameters) is the sentinel all the same.
+    KeyDecoder longer(true);
     out.clear();
-    bare.expectReplies();
-    for (char c : std::string_view("\x1b[R")) {
-        bare.feed(static_cast<std::uint8_t>(c), 0, out);
+    longer.expectReplies();
+    for (char c : std::string_view("\x1b[?61;4;6;7;14;21;22;23;24;28;32;42;52;100;200;300cz")) {
+        longer.feed(static_cast<std::uint8_t>(c), 0, out);
     }
-    EXPECT_EQ(describe(out), "CPR1;1");
+    EXPECT_EQ(describe(out), "DA 122");
+    EXPECT_FALSE(longer.cursorReportExpected());
+
+    // Parameters left out count as 1; the extended form with a page number
+    // is a report too, and swallowed once none is expected.
+    struct Reply {
+        const char* bytes;
+        const char* events;
+    };
+    for (Reply r : {Reply{"\x1b[R", "CPR1;1"}, Reply{"\x1b[?7;3;1R\x1b[?7;3;1R", "CPR7;3"},
+                    Reply{"\x1b[?5;9R", "CPR5;9"}}) {
+        KeyDecoder bare(true);
+        out.clear();
+        bare.expectReplies();
+        for (char c : std::string_view(r.bytes)) {
+            bare.feed(static_cast<std::uint8_t>(c), 0, out);
+        }
+        EXPECT_EQ(describe(out), r.events) << ::testing::PrintToString(std::string(r.bytes));
+    }
 }
 
 TEST(KeyDecoder, Utf8BecomesCodePage437) {
