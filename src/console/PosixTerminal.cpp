@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <optional>
@@ -71,8 +72,25 @@ KeyDecoder::Millis monotonicNow() {
     return static_cast<KeyDecoder::Millis>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// The LC_CTYPE the environment names: LC_ALL, LC_CTYPE, LANG, the first set.
+const char* environmentCtype() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            return value;
+        }
+    }
+    return "";
+}
+
 bool localeIsUtf8() {
-    std::setlocale(LC_CTYPE, "");
+    if (std::setlocale(LC_CTYPE, "") == nullptr) {
+        // A locale the system has not installed leaves the C locale in place,
+        // yet its name still says what the terminal speaks (en_US.UTF-8 on a
+        // system that only has C.UTF-8).
+        const char* name = environmentCtype();
+        return ::strcasestr(name, "UTF-8") != nullptr || ::strcasestr(name, "UTF8") != nullptr;
+    }
     const char* codeset = ::nl_langinfo(CODESET);
     return codeset != nullptr &&
            (::strcasecmp(codeset, "UTF-8") == 0 || ::strcasecmp(codeset, "UTF8") == 0);

@@ -298,14 +298,27 @@ TEST_F(PtyFixture, RawModeForTheRunThenSettingsAndScreenModesRestored) {
     EXPECT_EQ(screen_, "\x1b[?7l\x1b[0m\x1b[?7h\x1b[?25h");
 }
 
-TEST_F(PtyFixture, OtherLocaleIsNoUtf8) {
-    spawn([&] {
-        auto terminal = openOrExit();
-        say(terminal->utf8() ? "utf8" : "other");
-        terminal->endProgram(0);
-    }, "C");
-    EXPECT_EQ(heard(), "other");
-    EXPECT_EQ(waitChild().status, 0);
+// The glyphs follow the locale's character set; a locale the system lacks
+// is judged by its name.
+TEST_F(PtyFixture, Utf8FromTheLocaleOrItsName) {
+    struct Case {
+        const char* locale;
+        const char* expected;
+    };
+    for (Case c : {Case{"C", "other"}, Case{"C.utf8", "utf8"}, Case{"xx_YY.UTF-8", "utf8"},
+                   Case{"xx_YY.utf8@euro", "utf8"}, Case{"xx_YY.ISO-8859-2", "other"}}) {
+        SCOPED_TRACE(c.locale);
+        spawn([&] {
+            auto terminal = openOrExit();
+            say(terminal->utf8() ? "utf8" : "other");
+            terminal->endProgram(0);
+        }, c.locale);
+        EXPECT_EQ(heard(), c.expected);
+        EXPECT_EQ(waitChild().status, 0);
+        ::close(report_);
+        report_ = -1;
+        reportBuffer_.clear();
+    }
 }
 
 TEST_F(PtyFixture, StartCursorFromTheAnswerWithKeysTypedMeanwhileKept) {
