@@ -15,10 +15,12 @@ ResultFile::ResultFile(ReadStatus& status, WriteCall write)
     if (!write_) {
         write_ = [](int fd, const char* data, std::size_t size) { return ::write(fd, data, size); };
     }
+    // Not opened again after EINTR: only the break key interrupts (the other
+    // signals end the program), and an open that can block at all (a FIFO
+    // of that name) would block again and leave the break key unanswered.
+    // The console acts on the break at its next write.
     const std::string name(fileName);
-    do {
-        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd_ < 0 && errno == EINTR);
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         fail(errno);
     }
@@ -81,9 +83,7 @@ void ResultFile::flush() {
         }
         ssize_t n = write_(fd_, buffer_.data() + done, used_ - done);
         if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+            // EINTR too, as at the open.
             fail(errno);
             break;
         }

@@ -1,6 +1,7 @@
 // A whole run that writes the result file and prints through the print
 // spooler (a private CUPS scheduler: nothing reaches a real printer).
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -126,6 +127,27 @@ TEST(Printout, FailedFileAndPrintoutAreToldAndTheRunEnds) {
     EXPECT_EQ(status->shellStatus(), 0) << status->describe();
     std::error_code ignored;
     std::filesystem::remove_all(emptyBin, ignored);
+}
+
+// A FIFO of the result file's name, which no one reads, holds the file
+// offer in its open; the break key still ends the program at once.
+TEST(Printout, BreakKeyEndsAResultFileThatWaitsForAReader) {
+    PtySession s;
+    ASSERT_EQ(::mkfifo((s.workDir() + "/vysledek.txt").c_str(), 0600), 0);
+    ASSERT_TRUE(s.waitForText("Stisknete libovolnou klavesu pro zacatek testu...")) << screen(s);
+    s.type("x");
+    ASSERT_TRUE(waitingAt(s, "Zadej typ CPU: ")) << screen(s);
+    s.type("1\r100\r1\r16\r1\r1\rn\r1\r1.0\r1\r1\rn\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r");
+    ASSERT_TRUE(waitingAt(s, "Prejete si zapsat vysledek testu do souboru? (A/N): ")) << screen(s);
+    s.type("a\r");
+    s.settle();
+    s.type("\x03");
+    auto status = s.waitExit();
+    ASSERT_TRUE(status.has_value()) << screen(s);
+    EXPECT_EQ(status->shellStatus(), 255) << status->describe();
+    int row = s.findRow("Chyba: vysledek testu se nepodarilo zapsat do souboru VYSLEDEK.TXT. (Interrupted");
+    EXPECT_GT(row, 0) << screen(s);
+    EXPECT_EQ(s.row(row + 1), " system call)^C") << screen(s);
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
 #include "report/ResultFile.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +159,67 @@ TEST_F(ResultFileTest, FailedWriteStopsTheRest) {
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(file.failureReason(), "Input/output error");
     EXPECT_EQ(testing::readFile(ResultFile::fileName), expectedFile("    1").substr(0, 100));
+}
+
+// Only the break key interrupts a system call here, so an interrupted open
+// or write ends the file at once: trying again could wait for ever and
+// leave the break key unanswered.
+TEST_F(ResultFileTest, InterruptedWriteEndsTheFile) {
+    int calls = 0;
+    ReadStatus status = ReadStatus::ok;
+    ResultFile file(status, [&calls](int fd, const char* data, std::size_t size) -> ssize_t {
+        if (++calls == 1) {
+            errno = EINTR;
+            return -1;
+        }
+        return ::write(fd, data, size);
+    });
+    writeThirtyOneLines(file, 1);
+    file.close();
+    EXPECT_EQ(status, ReadStatus::failed);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(file.failureReason(), "Interrupted system call");
+}
+
+void ignoreSignal(int) {}
+
+// A FIFO of that name and no reader: the open waits until a signal comes.
+TEST_F(ResultFileTest, InterruptedOpenEndsTheFile) {
+    ASSERT_EQ(::mkfifo("vysledek.txt", 0600), 0);
+    struct sigaction action {};
+    struct sigaction previous {};
+    action.sa_handler = ignoreSignal;  // no SA_RESTART, as for the break key
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(::sigaction(SIGALRM, &action, &previous), 0);
+
+    // Signals until the open gives up; after two seconds a reader lets an
+    // open that tried again go through, so a failure cannot hang the test.
+    std::atomic<bool> opened{false};
+    const pthread_t opener = ::pthread_self();
+    std::thread interrupter([&opened, opener] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!opened && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ::pthread_kill(opener, SIGALRM);
+        }
+        int reader = opened ? -1 : ::open("vysledek.txt", O_RDONLY | O_NONBLOCK);
+        while (!opened) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (reader >= 0) {
+            ::close(reader);
+        }
+    });
+    ReadStatus status = ReadStatus::ok;
+    {
+        ResultFile file(status);
+        opened = true;
+        interrupter.join();
+        file.close();
+        EXPECT_EQ(file.failureReason(), "Interrupted system call");
+    }
+    ::sigaction(SIGALRM, &previous, nullptr);
+    EXPECT_EQ(status, ReadStatus::failed);
 }
 
 struct BrokenFile {
