@@ -95,12 +95,20 @@ void PrinterChannel::finishPrintout() {
     spoolerInput_ = -1;
     int result = 0;
     pid_t waited;
-    do {
+    int error = 0;
+    for (;;) {
         waited = ::waitpid(spooler_, &result, 0);
-    } while (waited < 0 && errno == EINTR);
+        error = errno;
+        if (waited >= 0 || error != EINTR) {
+            break;
+        }
+        // The break key: the spooler, in its own session, did not get it.
+        // It is ended, so the console can act on the break at its next write.
+        ::kill(spooler_, SIGTERM);
+    }
     spooler_ = -1;
     if (waited < 0) {
-        fail(spoolerReason(systemReason(errno)));
+        fail(spoolerReason(systemReason(error)));
     } else if (WIFEXITED(result) && WEXITSTATUS(result) != 0) {
         fail(spoolerReason("exit status " + std::to_string(WEXITSTATUS(result))));
     } else if (WIFSIGNALED(result)) {
@@ -134,7 +142,14 @@ bool PrinterChannel::startSpooler() {
     sigemptyset(&noneBlocked);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &noneBlocked);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+#ifdef POSIX_SPAWN_SETSID
+    // A session of its own, without the terminal: a spooler that wants a
+    // password would otherwise ask for it on the dialogue's screen and read
+    // the keys meant for the program. It fails instead.
+    flags = static_cast<short>(flags | POSIX_SPAWN_SETSID);
+#endif
+    posix_spawnattr_setflags(&attributes, flags);
 
     std::string name(spoolerName);
     std::string option = "-o";

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <string>
 #include <string_view>
@@ -148,6 +149,44 @@ TEST(Printout, BreakKeyEndsAResultFileThatWaitsForAReader) {
     int row = s.findRow("Chyba: vysledek testu se nepodarilo zapsat do souboru VYSLEDEK.TXT. (Interrupted");
     EXPECT_GT(row, 0) << screen(s);
     EXPECT_EQ(s.row(row + 1), " system call)^C") << screen(s);
+}
+
+// A spooler that does not finish (here one that waits for ever) holds the
+// printout; the break key still ends the program. The spooler runs without
+// the terminal, so it could not have asked for anything on it either.
+TEST(Printout, BreakKeyEndsAPrintoutThatTheSpoolerHoldsUp) {
+    if (::access("/dev/lp0", F_OK) == 0) {
+        GTEST_SKIP() << "a parallel printer device is present; the printout would go there";
+    }
+    std::filesystem::path bin =
+        std::filesystem::temp_directory_path() / ("kadlemor-slow-lp-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "lp") << "#!/bin/sh\n"
+                                 "if (: </dev/tty) 2>/dev/null; then echo tty > \"$FAKE_LP_DIR/tty\"; fi\n"
+                                 "exec sleep 30\n";
+    std::filesystem::permissions(bin / "lp", std::filesystem::perms::owner_all);
+    ScopedEnv path("PATH", bin.string() + ":/usr/bin:/bin");
+    ScopedEnv record("FAKE_LP_DIR", bin.string());
+
+    PtySession s;
+    ASSERT_TRUE(s.waitForText("Stisknete libovolnou klavesu pro zacatek testu...")) << screen(s);
+    s.type("x");
+    ASSERT_TRUE(waitingAt(s, "Zadej typ CPU: ")) << screen(s);
+    s.type("1\r100\r1\r16\r1\r1\rn\r1\r1.0\r1\r1\rn\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r");
+    ASSERT_TRUE(waitingAt(s, "Prejete si zapsat vysledek testu do souboru? (A/N): ")) << screen(s);
+    s.type("n\r");
+    ASSERT_TRUE(waitingAt(s, "Prejete si vysledek testu vytisknout? (A/N): ")) << screen(s);
+    s.type("a\r");
+    s.settle();
+    s.type("\x03");
+    auto status = s.waitExit();
+    ASSERT_TRUE(status.has_value()) << screen(s);
+    EXPECT_EQ(status->shellStatus(), 255) << status->describe();
+    EXPECT_GT(s.findRow("Chyba: vysledek testu se nepodarilo vytisknout. (lp: killed by signal 15)^C"), 0)
+        << screen(s);
+    EXPECT_FALSE(std::filesystem::exists(bin / "tty"));
+    std::error_code ignored;
+    std::filesystem::remove_all(bin, ignored);
 }
 
 }  // namespace

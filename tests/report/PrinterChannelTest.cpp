@@ -176,6 +176,7 @@ TEST_F(PrinterChannelTest, SpoolerGetsThePrintoutOnItsInput) {
         "printf '%s\\n' \"$@\" > \"$d/args\"\n"
         "grep SigIgn /proc/$$/status > \"$d/sigign\"\n"
         "for fd in 0 1 2; do echo \"$fd $(readlink /proc/$$/fd/$fd | cut -d: -f1)\" >> \"$d/std\"; done\n"
+        "echo $$ $(cut -d' ' -f6,7 /proc/$$/stat) > \"$d/session\"\n"
         "cat > \"$d/input\"\n"
         "exec ls /proc/self/fd > \"$d/fds\"\n");
     ScopedEnv pathVar("PATH", bin + ":/usr/bin:/bin");
@@ -195,6 +196,12 @@ TEST_F(PrinterChannelTest, SpoolerGetsThePrintoutOnItsInput) {
     EXPECT_EQ(testing::readFile(path("args")), "-o\nraw\n");
     EXPECT_EQ(testing::readFile(path("std")), "0 pipe\n1 /dev/null\n2 /dev/null\n");
     EXPECT_EQ(testing::readFile(path("fds")), "0\n1\n2\n3\n");
+    // Its own session and no controlling terminal: pid, session, terminal.
+    std::istringstream session(testing::readFile(path("session")));
+    std::string pid, sid, tty;
+    session >> pid >> sid >> tty;
+    EXPECT_EQ(sid, pid);
+    EXPECT_EQ(tty, "0");
     // SIGPIPE is ignored in the program, not in the spooler.
     std::string sigign = testing::readFile(path("sigign"));
     ASSERT_EQ(sigign.rfind("SigIgn:", 0), 0U);
