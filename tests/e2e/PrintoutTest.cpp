@@ -163,6 +163,7 @@ TEST(Printout, BreakKeyEndsAPrintoutThatTheSpoolerHoldsUp) {
     std::filesystem::create_directories(bin);
     std::ofstream(bin / "lp") << "#!/bin/sh\n"
                                  "if (: </dev/tty) 2>/dev/null; then echo tty > \"$FAKE_LP_DIR/tty\"; fi\n"
+                                 ": > \"$FAKE_LP_DIR/started\"\n"
                                  "exec sleep 30\n";
     std::filesystem::permissions(bin / "lp", std::filesystem::perms::owner_all);
     ScopedEnv path("PATH", bin.string() + ":/usr/bin:/bin");
@@ -177,6 +178,7 @@ TEST(Printout, BreakKeyEndsAPrintoutThatTheSpoolerHoldsUp) {
     s.type("n\r");
     ASSERT_TRUE(waitingAt(s, "Prejete si vysledek testu vytisknout? (A/N): ")) << screen(s);
     s.type("a\r");
+    ASSERT_TRUE(s.waitFor([&] { return std::filesystem::exists(bin / "started"); })) << screen(s);
     s.settle();
     s.type("\x03");
     auto status = s.waitExit();
