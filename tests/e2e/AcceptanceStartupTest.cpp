@@ -1,0 +1,37 @@
+// The start-up answer as slow terminals deliver it: in pieces.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/Dialogue.h"
+#include "e2e/Harness.h"
+
+namespace kadlemor::e2e {
+namespace {
+
+// Over a slow link (ssh, a serial line) the cursor position report can arrive
+// in two pieces more than the Esc timeout apart but well inside the wait for
+// the answers. Its tail must not become keys: "1" would end the intro and "R"
+// would stand typed at the first question.
+TEST(AcceptanceStartup, DISABLED_ReportSplitInsideTheWaitNeverBecomesKeys) {
+    SpawnOptions options;
+    options.answerQueries = false;
+    PtySession s(options);
+    ASSERT_TRUE(s.waitFor([&] { return s.output().find("\x1b[c") != std::string::npos; }))
+        << "no start-up query";
+    s.type("\x1b[25;");
+    s.pause(90ms);
+    s.type("1R\x1b[?62c");
+    ASSERT_TRUE(s.waitFor([&] { return s.output().find(startPrompt) != std::string::npos; }))
+        << dump(s);
+    s.settle();
+    EXPECT_EQ(s.findRow(boxTop(21)), 0) << "the answer's tail ended the intro" << dump(s);
+    s.type("x");
+    ASSERT_TRUE(s.waitForText(question(1).prompt)) << dump(s);
+    s.settle();
+    EXPECT_TRUE(atPrompt(s, question(1).prompt)) << "the answer's tail was typed" << dump(s);
+}
+
+}  // namespace
+}  // namespace kadlemor::e2e
