@@ -24,16 +24,10 @@ namespace {
 
 using testing::PrivateCups;
 using testing::ScopedEnv;
+using testing::blinkingRed;
+using testing::Dialogue;
 using testing::screenRow;
 
-struct Dialogue {
-    testing::MemoryTerminal terminal{{80, 25}, {1, 1}};
-    Console console{terminal};
-    QuestionEngine engine{console};
-    Dialogue() { console.setColour(15); }
-};
-
-constexpr std::uint8_t blinkingRed = 0x8C;
 
 std::string expectedPrintout(std::string_view field) {
     return testing::joinLines(testing::expectedDocument(field));

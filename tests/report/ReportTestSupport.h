@@ -21,6 +21,7 @@
 #include "console/OutputChannel.h"
 #include "questionnaire/TestRun.h"
 #include "report/ResultReport.h"
+#include "support/MemoryTerminal.h"
 
 namespace kadlemor::testing {
 
@@ -151,5 +152,15 @@ private:
     std::filesystem::path previous_;
     std::filesystem::path dir_;
 };
+
+// A console at the top of the screen in the run's colour, with its engine.
+struct Dialogue {
+    MemoryTerminal terminal{{80, 25}, {1, 1}};
+    Console console{terminal};
+    QuestionEngine engine{console};
+    Dialogue() { console.setColour(15); }
+};
+
+constexpr std::uint8_t blinkingRed = 0x8C;
 
 }  // namespace kadlemor::testing

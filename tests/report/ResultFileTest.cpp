@@ -24,6 +24,8 @@
 namespace kadlemor {
 namespace {
 
+using testing::blinkingRed;
+using testing::Dialogue;
 using testing::screenRow;
 
 std::string expectedFile(std::string_view field) {
@@ -44,16 +46,7 @@ void writeThirtyOneLines(ResultFile& file, std::int16_t total) {
     ResultReport(total).writeDocument(file);
 }
 
-// A console at the top of the screen in the run's colour, with its engine.
-struct Dialogue {
-    testing::MemoryTerminal terminal{{80, 25}, {1, 1}};
-    Console console{terminal};
-    QuestionEngine engine{console};
-    Dialogue() { console.setColour(15); }
-};
-
 constexpr std::uint8_t white = 0x0F;
-constexpr std::uint8_t blinkingRed = 0x8C;
 
 class ResultFileTest : public testing::InTempDirectory {};
 
