@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/Console.h"
 #include "console/Terminal.h"
 
 namespace kadlemor::fuzz {
@@ -22,6 +23,13 @@ inline void require(bool condition, const char* what) {
     if (!condition) {
         finding(what);
     }
+}
+
+inline void requireCursorOnScreen(const Console& console) {
+    ScreenSize size = console.size();
+    CellPosition cursor = console.cursor();
+    require(cursor.column >= 1 && cursor.column <= size.columns && cursor.row >= 1 && cursor.row <= size.rows,
+            "the cursor left the screen");
 }
 
 class FuzzTerminal final : public Terminal {

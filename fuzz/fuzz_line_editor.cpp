@@ -93,10 +93,7 @@ void checkInvariants(const Console& console, const LineEditorModel& model) {
     }
     require(console.readPosition() <= length, "readPosition beyond lineLength");
     require(console.keptScanCode() == model.keptScanCode, "keptScanCode differs from the model");
-    ScreenSize size = console.size();
-    CellPosition cursor = console.cursor();
-    require(cursor.column >= 1 && cursor.column <= size.columns && cursor.row >= 1 && cursor.row <= size.rows,
-            "the cursor left the screen");
+    requireCursorOnScreen(console);
 }
 
 }  // namespace

@@ -269,10 +269,7 @@ void checkLine(const Console& console, const LineModel& model) {
     for (std::size_t i = 0; i < model.line.size(); ++i) {
         require(console.lineBuffer()[i] == static_cast<unsigned char>(model.line[i]), "lineBuffer differs from the typed line");
     }
-    ScreenSize size = console.size();
-    CellPosition cursor = console.cursor();
-    require(cursor.column >= 1 && cursor.column <= size.columns && cursor.row >= 1 && cursor.row <= size.rows,
-            "the cursor left the screen");
+    requireCursorOnScreen(console);
 }
 
 }  // namespace
