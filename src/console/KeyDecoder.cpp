@@ -165,12 +165,50 @@ void KeyDecoder::reset() {
 
 void KeyDecoder::expectReplies() { cursorReportExpected_ = true; }
 
+void KeyDecoder::expectReplies(Millis askedAt) {
+    cursorReportExpected_ = true;
+    repliesUntil_ = askedAt + replyWait;
+}
+
+// ESC, ESC [, or ESC [ with the parameters of an answer so far: a cursor
+// report (digits and ';') or device attributes ('?' first).
+bool KeyDecoder::mayBecomeReply() const {
+    if (!repliesUntil_) {
+        return false;
+    }
+    if (state_ == State::escape) {
+        return true;
+    }
+    if (state_ != State::csi) {
+        return false;
+    }
+    for (std::size_t i = 0; i < sequenceLength_; ++i) {
+        std::uint8_t b = sequence_[i];
+        if (!((b >= '0' && b <= '9') || b == ';' || (b == '?' && i == 0))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool KeyDecoder::continuesReply(std::uint8_t byte) const {
+    if (state_ == State::escape) {
+        return byte == '[';
+    }
+    bool attributes = sequenceLength_ > 0 && sequence_[0] == '?';
+    return (byte >= '0' && byte <= '9') || byte == ';' || byte == 'R' ||
+           (byte == '?' && sequenceLength_ == 0 && !overlong_) || (byte == 'c' && attributes);
+}
+
 std::optional<KeyDecoder::Millis> KeyDecoder::deadline() const {
     switch (state_) {
     case State::escape:
     case State::csi:
     case State::csiBracket:
     case State::ss3:
+        if (mayBecomeReply() && *repliesUntil_ > lastByte_ + escapeTimeout) {
+            return *repliesUntil_;
+        }
         return lastByte_ + escapeTimeout;
     case State::ground:
     case State::utf8:
@@ -220,6 +258,9 @@ void KeyDecoder::startSequence(State state) {
 
 void KeyDecoder::feed(std::uint8_t byte, Millis now, std::vector<InputEvent>& out) {
     timeout(now, out);
+    if (mayBecomeReply() && now >= lastByte_ + escapeTimeout && !continuesReply(byte)) {
+        settle(out);  // held only for an answer, which this byte is not
+    }
     lastByte_ = now;
     switch (state_) {
     case State::ground:
@@ -363,6 +404,7 @@ void KeyDecoder::finishCsi(std::uint8_t final, bool overlong, std::vector<InputE
     if (p.privateMarker) {
         if (p.marker == '?' && final == 'c') {
             cursorReportExpected_ = false;  // the report, if any, came first
+            repliesUntil_.reset();
             InputEvent event;
             event.kind = InputEvent::Kind::deviceAttributes;
             out.push_back(event);

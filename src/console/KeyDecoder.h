@@ -46,12 +46,21 @@ struct InputEvent {
 // device attributes answer (which the terminal sends behind the report) or the
 // report itself arrives; at any other time it is F3 when its first parameter
 // is 1 or empty, and swallowed otherwise (a late report with a row above 1).
+//
+// A slow link can deliver an answer in pieces farther apart than the Esc
+// timeout. So from expectReplies(askedAt) until the device attributes answer
+// or replyWait after the query, whichever comes first, a pending ESC or an
+// unfinished CSI sequence that could still become an answer does not settle
+// at escapeTimeout: it waits for the rest up to that bound. A byte that
+// cannot continue an answer, arriving after the Esc timeout, first settles
+// what is pending by the usual rule, so keys keep their meaning and order.
 class KeyDecoder {
 public:
     // Milliseconds on a monotonic clock; any origin.
     using Millis = std::int64_t;
 
     static constexpr Millis escapeTimeout = 50;
+    static constexpr Millis replyWait = 200;
     static constexpr std::size_t maxSequence = 32;
 
     explicit KeyDecoder(bool utf8);
@@ -68,7 +77,10 @@ public:
     // bytes mean alone (Esc, an Alt key) or drops an unfinished sequence.
     void timeout(Millis now, std::vector<InputEvent>& out);
 
-    // A cursor position report and device attributes have been asked for.
+    // A cursor position report and device attributes have been asked for at
+    // `askedAt`; their pieces are waited for up to replyWait after it.
+    void expectReplies(Millis askedAt);
+    // The same without a wait of its own: nothing is held past escapeTimeout.
     void expectReplies();
     bool cursorReportExpected() const { return cursorReportExpected_; }
 
@@ -86,11 +98,15 @@ private:
     void finishCsi(std::uint8_t final, bool overlong, std::vector<InputEvent>& out);
     void finishSs3(std::uint8_t final, std::vector<InputEvent>& out);
     void startSequence(State state);
+    bool mayBecomeReply() const;
+    bool continuesReply(std::uint8_t byte) const;
 
     bool utf8_;
     State state_ = State::ground;
     Millis lastByte_ = 0;
     bool cursorReportExpected_ = false;
+    // Until when pending bytes may wait for the rest of an answer.
+    std::optional<Millis> repliesUntil_;
 
     // Parameter and intermediate bytes of the sequence being read.
     std::array<std::uint8_t, maxSequence> sequence_{};

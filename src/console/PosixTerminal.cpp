@@ -39,7 +39,6 @@ namespace {
 constexpr char autowrapOff[] = "\x1b[?7l";
 constexpr char startQuery[] = "\x1b[6n\x1b[c";
 constexpr char endSequence[] = "\x1b[0m\x1b[?7h\x1b[?25h";
-constexpr KeyDecoder::Millis replyWait = 200;
 constexpr int goneStatus = 128 + SIGHUP;
 
 // The break key's flag: the SIGINT handler sets it, takeBreakRequest clears it.
@@ -350,8 +349,9 @@ CellPosition PosixTerminal::startCursor() {
     s.startAsked = true;
     s.start = CellPosition{1, s.size.rows};
     write(startQuery);
-    s.decoder.expectReplies();
-    KeyDecoder::Millis until = monotonicNow() + replyWait;
+    KeyDecoder::Millis asked = monotonicNow();
+    s.decoder.expectReplies(asked);
+    KeyDecoder::Millis until = asked + KeyDecoder::replyWait;
     // Keys typed meanwhile are queued in order; a break press only sets the
     // flag, which the console acts on at its next point.
     while (!s.attributesSeen && monotonicNow() < until) {

@@ -272,6 +272,57 @@ TEST(KeyDecoder, RepliesAreTheirOwnEvents) {
     }
 }
 
+// Over a slow link an answer comes in pieces farther apart than the Esc
+// timeout; from the query until its bound (1200 here) the pieces are joined,
+// and keys typed meanwhile keep their order and meaning.
+TEST(KeyDecoder, AnswerInPiecesIsJoinedUntilTheQuerysBound) {
+    struct Piece {
+        const char* bytes;
+        Millis at;
+    };
+    struct Timed {
+        std::vector<Piece> pieces;
+        Millis settledAt;  // timeout is called then
+        const char* events;
+    };
+    const Timed cases[] = {
+        {{{"a", 1005}, {"\x1b[25;", 1010}, {"1R\x1b[?62c", 1110}, {"b", 1111}}, 1111, "97 CPR25;1 DA 98"},
+        {{{"\x1b", 1010}, {"[25;1R", 1120}, {"\x1b[?6", 1125}, {"2c", 1190}}, 1190, "CPR25;1 DA"},
+        // After the attributes answer the usual 50 ms hold again.
+        {{{"\x1b[25;1R\x1b[?62c\x1b", 1010}}, 1060, "CPR25;1 DA 27"},
+        {{{"\x1b[25;1R\x1b[?62c\x1b[1;", 1010}, {"5R", 1070}}, 1070, "CPR25;1 DA 53 82"},
+        // Held at most until the bound, then the usual rule: Esc, dropped.
+        {{{"\x1b", 1010}}, 1199, ""},
+        {{{"\x1b", 1010}}, 1200, "27"},
+        {{{"\x1b[25;", 1010}}, 1200, ""},
+        {{{"\x1b[", 1010}}, 1200, "0:26"},
+        {{{"\x1b[25", 1190}}, 1239, ""},
+        {{{"\x1b[25", 1190}, {"x", 1240}}, 1240, "120"},
+        // A byte no answer goes on with, after the Esc timeout, is a key of
+        // its own behind what the pending bytes mean alone.
+        {{{"\x1b", 1010}, {"x", 1100}}, 1100, "27 120"},
+        {{{"\x1b", 1010}, {"x", 1059}}, 1059, "0:45"},
+        {{{"\x1b[", 1010}, {"A", 1100}}, 1100, "0:26 65"},
+        {{{"\x1b[3", 1010}, {"~", 1100}}, 1100, "126"},
+        {{{"\x1b[3", 1010}, {"~", 1059}}, 1059, "0:83"},
+        {{{"\x1bO", 1010}, {"P", 1100}}, 1100, "0:24 80"},
+    };
+    for (const Timed& t : cases) {
+        KeyDecoder decoder(true);
+        std::vector<InputEvent> out;
+        decoder.expectReplies(1000);
+        std::string trace;
+        for (const Piece& piece : t.pieces) {
+            trace += ::testing::PrintToString(std::string(piece.bytes)) + "@" + std::to_string(piece.at) + " ";
+            for (char c : std::string_view(piece.bytes)) {
+                decoder.feed(static_cast<std::uint8_t>(c), piece.at, out);
+            }
+        }
+        decoder.timeout(t.settledAt, out);
+        EXPECT_EQ(describe(out), t.events) << trace << "settled at " << t.settledAt;
+    }
+}
+
 TEST(KeyDecoder, Utf8BecomesCodePage437) {
     expectCases({
         {"\xc3\xa9", "130"},                    // é

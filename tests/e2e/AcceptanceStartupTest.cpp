@@ -14,7 +14,7 @@ namespace {
 // in two pieces more than the Esc timeout apart but well inside the wait for
 // the answers. Its tail must not become keys: "1" would end the intro and "R"
 // would stand typed at the first question.
-TEST(AcceptanceStartup, DISABLED_ReportSplitInsideTheWaitNeverBecomesKeys) {
+TEST(AcceptanceStartup, ReportSplitInsideTheWaitNeverBecomesKeys) {
     SpawnOptions options;
     options.answerQueries = false;
     PtySession s(options);
@@ -28,7 +28,7 @@ TEST(AcceptanceStartup, DISABLED_ReportSplitInsideTheWaitNeverBecomesKeys) {
     s.settle();
     EXPECT_EQ(s.findRow(boxTop(21)), 0) << "the answer's tail ended the intro" << dump(s);
     s.type("x");
-    ASSERT_TRUE(s.waitForText(question(1).prompt)) << dump(s);
+    ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << dump(s);
     s.settle();
     EXPECT_TRUE(atPrompt(s, question(1).prompt)) << "the answer's tail was typed" << dump(s);
 }
