@@ -8,7 +8,10 @@
 //                       colours reset, autowrap on, cursor visible
 //
 // The settings found at open are put back on every way out: endProgram, a
-// terminal that is gone, SIGTERM and SIGHUP (from their handler).
+// terminal that is gone, SIGTERM and SIGHUP (from their handler). A stop
+// (SIGTSTP from outside, or SIGTTIN/SIGTTOU) lends the terminal to the shell
+// in those settings with the end sequence; when the program is continued in
+// the foreground, raw mode and autowrap off come back.
 
 #include "console/PosixTerminal.h"
 
@@ -28,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -44,15 +48,19 @@ constexpr int goneStatus = 128 + SIGHUP;
 // The break key's flag: the SIGINT handler sets it, takeBreakRequest clears it.
 volatile std::sig_atomic_t breakRequested = 0;
 
-// What the SIGTERM and SIGHUP handler needs to put the terminal back. Filled
-// in while no handler can see it (before `armed` is set); the handler only
-// reads it.
+// What the signal handlers need to put the terminal back and to take it
+// again. Filled in while no handler can see it (before `armed` is set); the
+// handlers only read it.
 struct EmergencyRestore {
     int fd = -1;
     termios saved{};
+    termios raw{};
 };
 EmergencyRestore emergency;
 volatile std::sig_atomic_t emergencyArmed = 0;
+// Set while the program is stopped or continued in the background with the
+// terminal given back in its found settings.
+volatile std::sig_atomic_t terminalLent = 0;
 
 extern "C" void onBreak(int) { breakRequested = 1; }
 
@@ -64,6 +72,70 @@ extern "C" void onEndSignal(int signalNumber) {
     }
     ::_exit(128 + signalNumber);
 }
+
+// Async-signal-safe.
+void writeFully(int fd, const char* bytes, std::size_t length) {
+    std::size_t done = 0;
+    while (done < length) {
+        ssize_t n = ::write(fd, bytes + done, length - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return;
+        }
+    }
+}
+
+// Only the foreground process group may set the terminal; in the background
+// it belongs to the shell, and a stop caused by reading or writing it there
+// must leave it alone.
+bool ownsTerminal() { return ::tcgetpgrp(emergency.fd) == ::getpgrp(); }
+
+void takeTerminalBack() {
+    if (emergencyArmed != 0 && terminalLent != 0 && ownsTerminal()) {
+        ::tcsetattr(emergency.fd, TCSANOW, &emergency.raw);
+        writeFully(emergency.fd, autowrapOff, sizeof autowrapOff - 1);
+        terminalLent = 0;
+    }
+}
+
+// SIGTSTP, SIGTTIN, SIGTTOU: the terminal back to the shell, then the stop
+// itself by the default action. Execution goes on here once continued (or at
+// once where the process group is orphaned and the kernel discards the stop).
+extern "C" void onStopSignal(int signalNumber) {
+    int error = errno;
+    if (emergencyArmed != 0 && terminalLent == 0 && ownsTerminal()) {
+        ::tcsetattr(emergency.fd, TCSANOW, &emergency.saved);
+        writeFully(emergency.fd, endSequence, sizeof endSequence - 1);
+        terminalLent = 1;
+    }
+    struct sigaction byDefault {};
+    struct sigaction ours {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(signalNumber, &byDefault, &ours);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signalNumber);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signalNumber);
+    ::sigprocmask(SIG_BLOCK, &only, nullptr);
+    ::sigaction(signalNumber, &ours, nullptr);
+    takeTerminalBack();
+    errno = error;
+}
+
+// Continued from outside the handler above (`bg` then `fg`).
+extern "C" void onContinue(int) {
+    int error = errno;
+    takeTerminalBack();
+    errno = error;
+}
+
+constexpr int stopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+constexpr int jobControlSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
 
 KeyDecoder::Millis monotonicNow() {
     timespec ts{};
@@ -228,11 +300,19 @@ struct PosixTerminal::State {
         events.clear();
     }
 
-    // The settings found at open, once; `send` adds the end sequence.
+    // The settings found at open, once; `send` adds the end sequence. A stop
+    // meanwhile would take the terminal back raw behind this, so it waits.
     void restore(bool send, int when) {
         if (restored) {
             return;
         }
+        sigset_t jobControl;
+        sigset_t before;
+        sigemptyset(&jobControl);
+        for (int signalNumber : jobControlSignals) {
+            sigaddset(&jobControl, signalNumber);
+        }
+        sigprocmask(SIG_BLOCK, &jobControl, &before);
         if (send) {
             std::size_t done = 0;
             constexpr std::size_t length = sizeof endSequence - 1;
@@ -250,6 +330,8 @@ struct PosixTerminal::State {
         ::tcsetattr(fd, when, &saved);
         restored = true;
         emergencyArmed = 0;
+        terminalLent = 0;
+        sigprocmask(SIG_SETMASK, &before, nullptr);
     }
 
     // A terminal that is gone ends the program as a hangup does: the
@@ -276,6 +358,8 @@ struct PosixTerminal::State {
     struct sigaction previousInt {};
     struct sigaction previousTerm {};
     struct sigaction previousHup {};
+    // SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT as in jobControlSignals.
+    struct sigaction previousJobControl[4] {};
 };
 
 PosixTerminal::PosixTerminal() = default;
@@ -299,8 +383,11 @@ std::unique_ptr<PosixTerminal> PosixTerminal::open(std::string& reason) {
     State& s = *terminal->state_;
     s.size = querySize(fd);
 
+    termios raw = rawMode(found);
     emergency.fd = fd;
     emergency.saved = found;
+    emergency.raw = raw;
+    terminalLent = 0;
     emergencyArmed = 1;
     breakRequested = 0;
 
@@ -314,8 +401,22 @@ std::unique_ptr<PosixTerminal> PosixTerminal::open(std::string& reason) {
     sigemptyset(&action.sa_mask);
     action.sa_handler = onBreak;
     sigaction(SIGINT, &action, &s.previousInt);
+    // The job-control handlers restart what they interrupt: the raw mode
+    // below, set from the background, stops the program until `fg` and then
+    // goes through.
+    sigfillset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < std::size(jobControlSignals); ++i) {
+        int signalNumber = jobControlSignals[i];
+        struct sigaction& previous = s.previousJobControl[i];
+        sigaction(signalNumber, nullptr, &previous);
+        if (signalNumber != SIGCONT && previous.sa_handler == SIG_IGN) {
+            continue;  // a stop ignored by whoever started us stays ignored
+        }
+        action.sa_handler = signalNumber == SIGCONT ? onContinue : onStopSignal;
+        sigaction(signalNumber, &action, nullptr);
+    }
 
-    termios raw = rawMode(found);
     if (::tcsetattr(fd, TCSADRAIN, &raw) != 0) {
         reason = systemReason("/dev/tty", errno);
         s.restore(false, TCSANOW);
@@ -334,6 +435,9 @@ PosixTerminal::~PosixTerminal() {
     sigaction(SIGINT, &s.previousInt, nullptr);
     sigaction(SIGTERM, &s.previousTerm, nullptr);
     sigaction(SIGHUP, &s.previousHup, nullptr);
+    for (std::size_t i = 0; i < std::size(jobControlSignals); ++i) {
+        sigaction(jobControlSignals[i], &s.previousJobControl[i], nullptr);
+    }
     ::close(s.fd);
 }
 

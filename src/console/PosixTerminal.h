@@ -11,7 +11,9 @@ namespace kadlemor {
 // Ctrl-C is the break key (SIGINT sets the one flag and wakes readKey). The
 // settings found at open come back on every ending: endProgram, SIGTERM and
 // SIGHUP (status 128 + the signal), and a terminal that is gone on a read or
-// a write (status 129, as a hangup).
+// a write (status 129, as a hangup). A stop from outside (SIGTSTP, SIGTTIN,
+// SIGTTOU) gives the shell those settings until the program is continued in
+// the foreground, which takes raw mode back; Ctrl-Z itself is a plain key.
 class PosixTerminal final : public Terminal {
 public:
     // Null, with the reason, where there is no controlling terminal.

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -199,6 +200,20 @@ protected:
         return ::poll(&p, 1, left < 0 ? 0 : static_cast<int>(left)) > 0;
     }
 
+    // Waits, reading the master meanwhile, until `holds` or time runs out.
+    bool eventually(const std::function<bool()>& holds) {
+        auto until = steady_clock::now() + patience;
+        while (!holds()) {
+            if (steady_clock::now() > until) {
+                return false;
+            }
+            if (!drainMaster(steady_clock::now() + milliseconds(10))) {
+                ::usleep(1000);
+            }
+        }
+        return true;
+    }
+
     bool drainMaster(steady_clock::time_point until) {
         if (master_ < 0 || !waitReadable(master_, until)) {
             return false;
@@ -230,6 +245,33 @@ std::unique_ptr<PosixTerminal> openOrExit() {
         ::_exit(91);
     }
     return terminal;
+}
+
+// The state letter of /proc/<pid>/stat: 'T' while stopped.
+char processState(pid_t pid) {
+    std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) {
+        return '?';
+    }
+    char text[512];
+    std::size_t n = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    text[n] = '\0';
+    std::string stat(text);
+    std::size_t name = stat.rfind(')');
+    return name == std::string::npos || name + 2 >= stat.size() ? '?' : stat[name + 2];
+}
+
+// With SIGTTOU blocked, so that a background group may take the terminal.
+void makeForeground(int tty, pid_t group) {
+    sigset_t ttou;
+    sigset_t before;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &before);
+    ::tcsetpgrp(tty, group);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 std::string keyText(Key key) { return std::to_string(key.code) + ":" + std::to_string(key.scan); }
@@ -429,6 +471,95 @@ TEST_F(PtyFixture, TerminationSignalsRestoreAndEndAtOnce) {
         expectRestored();
         drainQuietly();
         EXPECT_EQ(screen_, "\x1b[?7l\x1b[0m\x1b[?7h\x1b[?25h");
+        ::close(report_);
+        report_ = -1;
+        reportBuffer_.clear();
+    }
+}
+
+// A stop from outside hands the shell its settings and the end sequence; the
+// program then takes raw mode back only once it is continued in the
+// foreground. The child here plays the shell: the program runs as a job in a
+// process group of its own (a stop in an orphaned group would be discarded),
+// and the shell takes the terminal ('b') or gives it to the job ('f') when
+// told.
+TEST_F(PtyFixture, StopHandsTheTerminalBackAndForegroundContinuingTakesItAgain) {
+    for (int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+        SCOPED_TRACE(stop);
+        screen_.clear();
+        int commands[2];
+        ASSERT_EQ(::pipe(commands), 0);
+        spawn([&] {
+            ::close(commands[1]);
+            int tty = ::open("/dev/tty", O_RDWR);
+            pid_t job = ::fork();
+            if (job == 0) {
+                ::close(commands[0]);
+                ::setpgid(0, 0);
+                makeForeground(tty, ::getpgrp());
+                auto terminal = openOrExit();
+                say("job " + std::to_string(::getpid()));
+                Key key;
+                while (terminal->readKey(key) == KeyResult::key) {
+                    say(keyText(key));
+                    if (key.code == 'q') {
+                        terminal->endProgram(7);
+                    }
+                }
+                ::_exit(8);
+            }
+            char command = 0;
+            while (::read(commands[0], &command, 1) == 1) {
+                makeForeground(tty, command == 'b' ? ::getpgrp() : job);
+                say(command == 'b' ? "shell" : "job");
+            }
+            int status = 0;
+            while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
+            }
+            ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 100);
+        });
+        ::close(commands[0]);
+        auto tell = [&](char command) { ASSERT_EQ(::write(commands[1], &command, 1), 1); };
+
+        std::string line = heard();
+        ASSERT_EQ(line.rfind("job ", 0), 0u) << line;
+        pid_t job = static_cast<pid_t>(std::stol(line.substr(4)));
+        ASSERT_TRUE(screenShows("\x1b[?7l"));
+
+        ::kill(job, stop);
+        EXPECT_TRUE(eventually([&] { return processState(job) == 'T'; }));
+        expectRestored();
+        EXPECT_TRUE(screenShows("\x1b[?7l\x1b[0m\x1b[?7h\x1b[?25h"));
+
+        // `bg`: running, but the terminal stays the shell's.
+        tell('b');
+        EXPECT_EQ(heard(), "shell");
+        ::kill(job, SIGCONT);
+        EXPECT_TRUE(eventually([&] { return processState(job) != 'T'; }));
+        ::usleep(100000);
+        drainQuietly();
+        expectRestored();
+        EXPECT_EQ(screen_, "\x1b[?7l\x1b[0m\x1b[?7h\x1b[?25h");
+
+        // `fg`: raw again, and the keys come through, Ctrl-Z as a byte.
+        tell('f');
+        EXPECT_EQ(heard(), "job");
+        ::kill(job, SIGCONT);
+        EXPECT_TRUE(eventually([&] { return (now().c_lflag & ICANON) == 0; }));
+        termios raw = now();
+        EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | IEXTEN), 0u);
+        EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
+        EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+        EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
+        EXPECT_TRUE(screenShows("\x1b[?25h\x1b[?7l"));
+        type("x\x1a");
+        EXPECT_EQ(heard(), "120:0");
+        EXPECT_EQ(heard(), "26:0");
+        type("q");
+        EXPECT_EQ(heard(), "113:0");
+        ::close(commands[1]);
+        EXPECT_EQ(waitChild().status, 7);
+        expectRestored();
         ::close(report_);
         report_ = -1;
         reportBuffer_.clear();
