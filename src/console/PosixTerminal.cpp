@@ -134,7 +134,6 @@ extern "C" void onContinue(int) {
     errno = error;
 }
 
-constexpr int stopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr int jobControlSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
 
 KeyDecoder::Millis monotonicNow() {
