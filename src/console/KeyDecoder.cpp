@@ -90,6 +90,30 @@ constexpr ByteScan keypadKeys[] = {
     {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'},
 };
 
+// Alt with a cursor, editing or function key: the PC's own scan code for
+// it. Keys the PC has no Alt code for stay as they are.
+struct ScanScan {
+    std::uint8_t plain;
+    std::uint8_t alt;
+};
+constexpr ScanScan altVariants[] = {
+    {scan::up, 152},     {scan::down, 160},     {scan::left, 155},   {scan::right, 157},
+    {scan::home, 151},   {scan::end, 159},      {scan::pageUp, 153}, {scan::pageDown, 161},
+    {scan::insert, 162}, {scan::del, 163},      {scan::f11, 139},    {scan::f12, 140},
+};
+
+std::uint8_t withAlt(std::uint8_t plain) {
+    if (plain >= scan::f1 && plain <= scan::f10) {
+        return static_cast<std::uint8_t>(104 + (plain - scan::f1));
+    }
+    for (const ScanScan& entry : altVariants) {
+        if (entry.plain == plain) {
+            return entry.alt;
+        }
+    }
+    return plain;
+}
+
 template <typename Table>
 const auto* findByte(const Table& table, std::uint8_t byte) {
     for (const auto& entry : table) {
@@ -158,6 +182,7 @@ KeyDecoder::KeyDecoder(bool utf8) : utf8_(utf8) {}
 
 void KeyDecoder::reset() {
     state_ = State::ground;
+    altPrefix_ = false;
     sequenceLength_ = 0;
     overlong_ = false;
     continuationsLeft_ = 0;
@@ -227,7 +252,9 @@ void KeyDecoder::timeout(Millis now, std::vector<InputEvent>& out) {
 
 void KeyDecoder::settle(std::vector<InputEvent>& out) {
     // ESC [ and ESC O with nothing behind them were Alt+[ and Alt+O; any longer
-    // unfinished sequence is dropped so that its bytes never become text.
+    // unfinished sequence is dropped so that its bytes never become text. An
+    // ESC before them was Esc, since no key followed it.
+    escapeBeforeSequence(out);
     switch (state_) {
     case State::escape:
         out.push_back(keyEvent(escByte));
@@ -248,6 +275,13 @@ void KeyDecoder::settle(std::vector<InputEvent>& out) {
         break;
     }
     reset();
+}
+
+void KeyDecoder::escapeBeforeSequence(std::vector<InputEvent>& out) {
+    if (altPrefix_) {
+        out.push_back(keyEvent(escByte));
+        altPrefix_ = false;
+    }
 }
 
 void KeyDecoder::startSequence(State state) {
@@ -271,8 +305,14 @@ void KeyDecoder::feed(std::uint8_t byte, Millis now, std::vector<InputEvent>& ou
         } else if (byte == 'O') {
             startSequence(State::ss3);
         } else if (byte == escByte) {
-            out.push_back(keyEvent(escByte));
+            // ESC ESC may open Alt with a key sequence (rxvt, PuTTY); an ESC
+            // before that pair was Esc.
+            escapeBeforeSequence(out);
             startSequence(State::escape);
+            altPrefix_ = true;
+        } else if (altPrefix_) {
+            escapeBeforeSequence(out);
+            feed(byte, now, out);  // what follows a single ESC
         } else if (byte >= 0x20 && byte <= 0x7E) {
             reset();
             out.push_back(twoPart(altScanCode(byte)));
@@ -291,14 +331,18 @@ void KeyDecoder::feed(std::uint8_t byte, Millis now, std::vector<InputEvent>& ou
             // byte; no reply to our queries uses it.
             State kind = state_;
             bool dropped = overlong_;
+            bool alt = altPrefix_;
             std::size_t length = sequenceLength_;
             reset();
             sequenceLength_ = length;
+            altPrefix_ = alt;
             if (kind == State::csi) {
                 finishCsi(byte, dropped, out);
             } else if (!dropped) {
                 finishSs3(byte, out);
             }
+            // A sequence that gave no key leaves its ESC prefix as Esc.
+            escapeBeforeSequence(out);
             sequenceLength_ = 0;
         } else if (byte >= 0x20 && byte <= 0x3F && (state_ == State::csi || byte >= 0x30)) {
             if (sequenceLength_ < maxSequence) {
@@ -307,10 +351,12 @@ void KeyDecoder::feed(std::uint8_t byte, Millis now, std::vector<InputEvent>& ou
                 overlong_ = true;
             }
         } else if (byte == escByte) {
+            escapeBeforeSequence(out);
             startSequence(State::escape);
         } else {
             // Not part of any sequence: the sequence so far is dropped and the
             // byte counts on its own.
+            escapeBeforeSequence(out);
             reset();
             ground(byte, out);
         }
@@ -318,13 +364,16 @@ void KeyDecoder::feed(std::uint8_t byte, Millis now, std::vector<InputEvent>& ou
     case State::csiBracket:
         // The Linux console's F1-F5: ESC [ [ A ... ESC [ [ E.
         if (byte >= 0x40 && byte <= 0x7E) {
-            reset();
             if (byte >= 'A' && byte <= 'E') {
-                out.push_back(twoPart(static_cast<std::uint8_t>(scan::f1 + (byte - 'A'))));
+                sequenceKey(static_cast<std::uint8_t>(scan::f1 + (byte - 'A')), out);
             }
+            escapeBeforeSequence(out);
+            reset();
         } else if (byte == escByte) {
+            escapeBeforeSequence(out);
             startSequence(State::escape);
         } else {
+            escapeBeforeSequence(out);
             reset();
             ground(byte, out);
         }
@@ -354,6 +403,7 @@ void KeyDecoder::feed(std::uint8_t byte, Millis now, std::vector<InputEvent>& ou
 void KeyDecoder::ground(std::uint8_t byte, std::vector<InputEvent>& out) {
     if (byte == escByte) {
         startSequence(State::escape);
+        altPrefix_ = false;
         return;
     }
     if (byte == 0x7F) {
@@ -386,6 +436,16 @@ void KeyDecoder::ground(std::uint8_t byte, std::vector<InputEvent>& out) {
     state_ = State::utf8;
 }
 
+void KeyDecoder::sequenceKey(std::uint8_t scanCode, std::vector<InputEvent>& out) {
+    out.push_back(twoPart(altPrefix_ ? withAlt(scanCode) : scanCode));
+    altPrefix_ = false;
+}
+
+void KeyDecoder::sequenceCharacter(std::uint8_t code, std::vector<InputEvent>& out) {
+    out.push_back(keyEvent(code));
+    altPrefix_ = false;
+}
+
 void KeyDecoder::finishCsi(std::uint8_t final, bool overlong, std::vector<InputEvent>& out) {
     // Of an overlong sequence only the stored beginning is known: enough to
     // tell the device attributes answer, which may run long, and nothing else.
@@ -394,6 +454,7 @@ void KeyDecoder::finishCsi(std::uint8_t final, bool overlong, std::vector<InputE
         return;
     }
     auto report = [&] {
+        escapeBeforeSequence(out);  // an answer is no key: the ESC was Esc
         cursorReportExpected_ = false;
         InputEvent event;
         event.kind = InputEvent::Kind::cursorReport;
@@ -405,6 +466,7 @@ void KeyDecoder::finishCsi(std::uint8_t final, bool overlong, std::vector<InputE
         if (p.marker == '?' && final == 'c') {
             cursorReportExpected_ = false;  // the report, if any, came first
             repliesUntil_.reset();
+            escapeBeforeSequence(out);
             InputEvent event;
             event.kind = InputEvent::Kind::deviceAttributes;
             out.push_back(event);
@@ -424,28 +486,28 @@ void KeyDecoder::finishCsi(std::uint8_t final, bool overlong, std::vector<InputE
         return;  // a report that came too late
     }
     if (final == 'Z') {
-        out.push_back(twoPart(scan::shiftTab));
+        sequenceKey(scan::shiftTab, out);
         return;
     }
     if (final == '~' || final == '^' || final == '$' || final == '@') {
         for (const NumberScan& entry : tildeKeys) {
             if (entry.number == p.first) {
-                out.push_back(twoPart(entry.scan));
+                sequenceKey(entry.scan, out);
                 return;
             }
         }
         return;
     }
     if (const ByteScan* entry = findByte(letterKeys, final)) {
-        out.push_back(twoPart(entry->scan));
+        sequenceKey(entry->scan, out);
     }
 }
 
 void KeyDecoder::finishSs3(std::uint8_t final, std::vector<InputEvent>& out) {
     if (const ByteScan* entry = findByte(letterKeys, final)) {
-        out.push_back(twoPart(entry->scan));
+        sequenceKey(entry->scan, out);
     } else if (const ByteScan* pad = findByte(keypadKeys, final)) {
-        out.push_back(keyEvent(pad->scan));
+        sequenceCharacter(pad->scan, out);
     }
 }
 

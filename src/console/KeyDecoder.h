@@ -36,10 +36,12 @@ struct InputEvent {
 // as they are. ESC alone for escapeTimeout is Esc (27); ESC and a printable
 // byte within that time is Alt plus that key: {0, PC scan code}. CSI and SS3
 // sequences of xterm, vt220, the Linux console and rxvt, with or without
-// modifier parameters, are two-part keys {0, PC scan code}. A complete
-// sequence that means nothing here is swallowed whole; a sequence longer than
-// maxSequence bytes is swallowed up to its end without being stored (a long
-// device attributes answer still counts as that answer).
+// modifier parameters, are two-part keys {0, PC scan code}; ESC before such a
+// key sequence within escapeTimeout (Alt on rxvt and PuTTY) makes it one key,
+// with the PC's Alt scan code where the PC has one (Alt+Up 152, Alt+F1 104),
+// never Esc. A complete sequence that means nothing here is swallowed whole;
+// a sequence longer than maxSequence bytes is swallowed up to its end without
+// being stored (a long device attributes answer still counts as that answer).
 //
 // Cursor position reports look like Ctrl+F3 on xterm (ESC [ 1 ; 5 R), so
 // ESC [ ... R counts as a report only from expectReplies() until the
@@ -98,6 +100,9 @@ private:
     void finishCsi(std::uint8_t final, bool overlong, std::vector<InputEvent>& out);
     void finishSs3(std::uint8_t final, std::vector<InputEvent>& out);
     void startSequence(State state);
+    void escapeBeforeSequence(std::vector<InputEvent>& out);
+    void sequenceKey(std::uint8_t scanCode, std::vector<InputEvent>& out);
+    void sequenceCharacter(std::uint8_t code, std::vector<InputEvent>& out);
     bool mayBecomeReply() const;
     bool continuesReply(std::uint8_t byte) const;
 
@@ -112,6 +117,8 @@ private:
     std::array<std::uint8_t, maxSequence> sequence_{};
     std::size_t sequenceLength_ = 0;
     bool overlong_ = false;
+    // An ESC came before the sequence: Alt with its key, or Esc if none.
+    bool altPrefix_ = false;
 
     // The UTF-8 character being read.
     char32_t codePoint_ = 0;

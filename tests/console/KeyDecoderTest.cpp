@@ -120,6 +120,40 @@ TEST(KeyDecoder, AltKeysBecomeTheirPcScanCodes) {
     });
 }
 
+// rxvt and PuTTY send Alt with a cursor or function key as ESC before its
+// sequence: one key, never an Esc that would erase the typed line.
+TEST(KeyDecoder, EscBeforeAKeySequenceIsThatKeyWithAlt) {
+    expectCases({
+        {"\x1b\x1b[A\x1b\x1b[B\x1b\x1b[D\x1b\x1b[C", "0:152 0:160 0:155 0:157"},
+        {"\x1b\x1bOA\x1b\x1bOD\x1b\x1b[1;5B", "0:152 0:155 0:160"},
+        {"\x1b\x1b[1~\x1b\x1b[4~\x1b\x1b[7~\x1b\x1b[8^\x1b\x1b[H\x1b\x1bOF", "0:151 0:159 0:151 0:159 0:151 0:159"},
+        {"\x1b\x1b[5~\x1b\x1b[6~\x1b\x1b[2~\x1b\x1b[3~\x1b\x1b[3$", "0:153 0:161 0:162 0:163 0:163"},
+        {"\x1b\x1bOP\x1b\x1bOS\x1b\x1b[11~\x1b\x1b[15~\x1b\x1b[17~\x1b\x1b[21~", "0:104 0:107 0:104 0:108 0:109 0:113"},
+        {"\x1b\x1b[23~\x1b\x1b[24~\x1b\x1b[[A\x1b\x1b[[E", "0:139 0:140 0:104 0:108"},
+        // Keys the PC has no Alt code for stay themselves.
+        {"\x1b\x1b[Z\x1b\x1bOp", "0:15 48"},
+        // Anything else keeps the first ESC as Esc.
+        {"\x1b\x1b\x1b[A", "27 0:152"},
+        {"\x1b\x1b[99~\x1b\x1b[12\r", "27 27 13"},
+        {"\x1b\x1b[1\x1b[A", "27 0:72"},
+        {"\x1b\x1b[", "27 0:26"},
+        {"\x1b\x1bO", "27 0:24"},
+        {"\x1b\x1b[[Z\x1b\x1b[[", "27 27"},
+    });
+    // Only within the Esc timeout; and a reply behind an Esc is no key.
+    KeyDecoder decoder(true);
+    std::vector<InputEvent> out;
+    decoder.feed(27, 0, out);
+    for (char c : std::string_view("\x1b[A")) {
+        decoder.feed(static_cast<std::uint8_t>(c), 50, out);
+    }
+    decoder.expectReplies();
+    for (char c : std::string_view("\x1b\x1b[5;9R\x1b\x1b[?62c")) {
+        decoder.feed(static_cast<std::uint8_t>(c), 60, out);
+    }
+    EXPECT_EQ(describe(out), "27 0:72 27 CPR5;9 27 DA");
+}
+
 TEST(KeyDecoder, EscAloneSettlesAfterFiftyMilliseconds) {
     KeyDecoder decoder(true);
     std::vector<InputEvent> out;
