@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,9 @@ using Millis = KeyDecoder::Millis;
 bool knownScanCode(std::uint8_t s) {
     return s == 3 || s == 15 || (s >= 16 && s <= 27) || (s >= 30 && s <= 41) || (s >= 43 && s <= 53) ||
            s == 57 || (s >= 59 && s <= 68) || s == 71 || s == 72 || s == 73 || s == 75 || s == 77 ||
-           (s >= 79 && s <= 83) || (s >= 120 && s <= 131) || s == 133 || s == 134;
+           (s >= 79 && s <= 83) || (s >= 120 && s <= 131) || s == 133 || s == 134 ||
+           // Alt with a cursor, editing or function key
+           (s >= 104 && s <= 113) || s == 139 || s == 140 || (s >= 151 && s <= 163);
 }
 
 void checkEvents(const std::vector<InputEvent>& events) {
@@ -69,6 +72,8 @@ constexpr Planted planted[] = {
     {"\x1b[21;#~", Planted::Means::key, 68}, {"\x1b[23~", Planted::Means::key, 133},
     {"\x1b[24~", Planted::Means::key, 134},  {"\x1bx", Planted::Means::key, 45},
     {"\x1b" "a", Planted::Means::key, 30},   {"\x1b" "5", Planted::Means::key, 124},
+    {"\x1b\x1b[A", Planted::Means::key, 152}, {"\x1b\x1bOP", Planted::Means::key, 104},
+    {"\x1b\x1b[3~", Planted::Means::key, 163},
     {"\x1b[99~", Planted::Means::nothing, 0},
     {"\x1b[200~", Planted::Means::nothing, 0},
     {"\x1b[?25h", Planted::Means::nothing, 0},
@@ -130,6 +135,8 @@ public:
             plantCharacter(bytes, p.scan, gap);
             return;
         }
+        // An ESC still pending would make the planted sequence its Alt form.
+        settlePending();
         if (p.means == Planted::Means::escape) {
             // A lone ESC, then silence: Esc once the time is up, nothing before.
             feed(0x1b, gap);
@@ -197,6 +204,18 @@ public:
     KeyDecoder& decoder() { return decoder_; }
 
 private:
+    // Lets the time of whatever waits for it run out (a split UTF-8
+    // character has no time and is cut short by the planted ESC instead).
+    void settlePending() {
+        for (int i = 0; i < 4 && decoder_.pending(); ++i) {
+            std::optional<Millis> due = decoder_.deadline();
+            if (!due) {
+                return;
+            }
+            pass(*due > now_ ? *due - now_ : 0, true);
+        }
+    }
+
     // A character typed as UTF-8 is one key in a UTF-8 locale, else one key
     // per byte. The first byte cuts short whatever character was pending.
     void plantCharacter(const std::string& bytes, std::uint8_t code, Millis gap) {
