@@ -74,7 +74,7 @@ private:
         "\x1bOH", "\x1b[1~", "\x1b[4~", "\x1b[2~", "\x1b[3~", "\x1b[5~", "\x1b[6~",
         "\x1bOP", "\x1bOS", "\x1b[15~", "\x1b[24~", "\x1b[1;5C", "\x1b[1;2A", "\x1b[3;3~",
         "\x1b[99~", "\x1b[200~", "\x1b[201~", "\x1b[?1;2c", "\x1b[12;40R", "\x1b[M !!",
-        "\x1bx", "\x1b" "5", "\x1b\x1b[A", "\x1b[", "\x1bO", "\x1b[1;"};
+        "\x1bx", "\x1b\x35", "\x1b\x1b[A", "\x1b[", "\x1bO", "\x1b[1;"};
     static constexpr const char* invalidUtf8_[] = {
         "\xff", "\x80", "\xc3", "\xe2\x95", "\xed\xa0\x80", "\xf8\x88\x80\x80\x80", "\xc0\xaf",
         "\xfe\xfe"};
