@@ -109,9 +109,15 @@ void PrinterChannel::finishPrintout() {
     spooler_ = -1;
     if (waited < 0) {
         fail(spoolerReason(systemReason(error)));
-    } else if (WIFEXITED(result) && WEXITSTATUS(result) != 0) {
+        return;
+    }
+    // A spooler that gave up also explains a broken pipe before it, so its
+    // own verdict is the reason shown.
+    if (WIFEXITED(result) && WEXITSTATUS(result) != 0) {
+        reason_.clear();
         fail(spoolerReason("exit status " + std::to_string(WEXITSTATUS(result))));
     } else if (WIFSIGNALED(result)) {
+        reason_.clear();
         fail(spoolerReason("killed by signal " + std::to_string(WTERMSIG(result))));
     }
 }

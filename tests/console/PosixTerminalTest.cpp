@@ -560,6 +560,9 @@ TEST_F(PtyFixture, StopHandsTheTerminalBackAndForegroundContinuingTakesItAgain) 
         ::close(commands[1]);
         EXPECT_EQ(waitChild().status, 7);
         expectRestored();
+        // The end sequence may still be on its way; it must not count for
+        // the next signal's round.
+        drainQuietly();
         ::close(report_);
         report_ = -1;
         reportBuffer_.clear();
