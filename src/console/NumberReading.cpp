@@ -1,7 +1,10 @@
 #include "console/NumberReading.h"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <limits>
 
 namespace kadlemor::numbers {
 namespace {
@@ -31,9 +34,88 @@ std::int32_t fromTwosComplement(std::uint32_t bits) {
     return static_cast<std::int32_t>(bits - 0x80000000u) - 0x7FFFFFFF - 1;
 }
 
-// 10 to the n-th, n >= 0; infinite where it leaves the extended range.
+// The x87 extended format, built by hand so no maths library is needed: a
+// 64-bit significand with an explicit integer bit, then 15 bits of exponent
+// (bias 16383) and the sign, little-endian.
+static_assert(std::numeric_limits<ExtendedReal>::digits == 64);
+static_assert(std::numeric_limits<ExtendedReal>::max_exponent == 16384);
+static_assert(std::numeric_limits<ExtendedReal>::max_exponent10 == 4932);
+static_assert(std::endian::native == std::endian::little);
+static_assert(sizeof(ExtendedReal) >= 10);
+
+__extension__ using Uint128 = unsigned __int128;
+
+// A positive number significand * 2^exponent, the significand's top bit set.
+struct WideReal {
+    Uint128 significand = 0;
+    std::int32_t exponent = 0;
+};
+
+std::uint64_t high64(Uint128 v) { return static_cast<std::uint64_t>(v >> 64); }
+std::uint64_t low64(Uint128 v) { return static_cast<std::uint64_t>(v); }
+
+// The product cut to its top 128 bits: at most 2^-127 relative below it.
+WideReal multiply(const WideReal& a, const WideReal& b) {
+    const Uint128 a1 = high64(a.significand);
+    const Uint128 a0 = low64(a.significand);
+    const Uint128 b1 = high64(b.significand);
+    const Uint128 b0 = low64(b.significand);
+    const Uint128 p11 = a1 * b1;
+    const Uint128 p10 = a1 * b0;
+    const Uint128 p01 = a0 * b1;
+    const Uint128 p00 = a0 * b0;
+    // The middle column, with its carries, then the top 128 of 256 bits.
+    const Uint128 middle = Uint128{high64(p00)} + low64(p10) + low64(p01);
+    Uint128 top = p11 + high64(p10) + high64(p01) + high64(middle);
+    const std::uint64_t next = low64(middle);
+    WideReal product;
+    product.exponent = a.exponent + b.exponent + 128;
+    if ((high64(top) >> 63) == 0) {
+        top = (top << 1) | (next >> 63);
+        --product.exponent;
+    }
+    product.significand = top;
+    return product;
+}
+
+// 10 to the n-th, n >= 0, rounded to the nearest extended value; infinite
+// where it leaves the extended range. By squaring in 128 bits: exact up to
+// 10^38, and far too close for a wrong rounding beyond.
 ExtendedReal powerOfTen(std::int32_t n) {
-    return std::pow(ExtendedReal{10}, static_cast<ExtendedReal>(n));
+    if (n > std::numeric_limits<ExtendedReal>::max_exponent10) {
+        return std::numeric_limits<ExtendedReal>::infinity();
+    }
+    WideReal result{Uint128{1} << 127, -127};
+    WideReal base{Uint128{10} << 124, -124};
+    auto rest = static_cast<std::uint32_t>(n);
+    while (rest != 0) {
+        if ((rest & 1U) != 0) {
+            result = multiply(result, base);
+        }
+        rest >>= 1;
+        if (rest != 0) {
+            base = multiply(base, base);
+        }
+    }
+    std::uint64_t significand = high64(result.significand);
+    std::int32_t exponent = result.exponent + 64;
+    const std::uint64_t dropped = low64(result.significand);
+    const std::uint64_t half = std::uint64_t{1} << 63;
+    if (dropped > half || (dropped == half && (significand & 1U) != 0)) {
+        ++significand;
+        if (significand == 0) {
+            significand = half;
+            ++exponent;
+        }
+    }
+    // significand * 2^exponent with the integer bit at 63.
+    const auto biased = static_cast<std::uint16_t>(exponent + 63 + 16383);
+    unsigned char raw[sizeof(ExtendedReal)] = {};
+    std::memcpy(raw, &significand, sizeof significand);
+    std::memcpy(raw + sizeof significand, &biased, sizeof biased);
+    ExtendedReal power;
+    std::memcpy(&power, raw, sizeof raw);
+    return power;
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "questionnaire/ScoreSheet.h"
 
 #include <array>
-#include <cmath>
 
 namespace kadlemor {
 
@@ -30,18 +29,38 @@ std::uint16_t asBits16(std::int16_t value) {
     return static_cast<std::uint16_t>(static_cast<std::int32_t>(value) + 0x10000);
 }
 
-// Round half to even into the signed 32-bit range; empty outside it.
-std::optional<std::int32_t> roundHalfEven(ExtendedReal value) {
-    ExtendedReal floor = std::floor(value);
-    ExtendedReal rest = value - floor;  // exact: value has only 40 significant bits
-    ExtendedReal rounded = floor;
-    if (rest > 0.5L || (rest == 0.5L && std::fmod(floor, 2.0L) != 0.0L)) {
-        rounded = floor + 1.0L;
+// The value rounded half to even into the signed 32-bit range; empty
+// outside it. Done on the significand S and exponent e, the value being
+// S * 2^(e - 129 - 39), so no maths library is needed and nothing is inexact.
+std::optional<std::int32_t> roundHalfEven(const SixByteReal& value) {
+    if (value.exponent() == 0) {
+        return 0;
     }
-    if (rounded < -2147483648.0L || rounded > 2147483647.0L) {
+    const std::uint64_t significand = (std::uint64_t{1} << SixByteReal::fractionBits) | value.fraction();
+    const int shift = value.exponent() - 129 - SixByteReal::fractionBits;
+    if (shift >= 0) {
+        return std::nullopt;  // at least 2^39
+    }
+    const int drop = -shift;
+    if (drop > SixByteReal::fractionBits + 2) {
+        return 0;  // below a quarter
+    }
+    std::uint64_t whole = significand >> drop;
+    const std::uint64_t rest = significand & ((std::uint64_t{1} << drop) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (drop - 1);
+    if (rest > half || (rest == half && (whole & 1U) != 0)) {
+        ++whole;
+    }
+    if (value.negative()) {
+        if (whole > 0x80000000U) {
+            return std::nullopt;
+        }
+        return static_cast<std::int32_t>(-static_cast<std::int64_t>(whole));
+    }
+    if (whole > 0x7FFFFFFFU) {
         return std::nullopt;
     }
-    return static_cast<std::int32_t>(rounded);
+    return static_cast<std::int32_t>(whole);
 }
 
 }  // namespace
@@ -81,7 +100,7 @@ bool ScoreSheet::setGraphicsMb(ExtendedReal mb) {
     if (!tenfold) {
         return false;
     }
-    std::optional<std::int32_t> rounded = roundHalfEven(tenfold->toExtended());
+    std::optional<std::int32_t> rounded = roundHalfEven(*tenfold);
     if (!rounded) {
         return false;
     }
