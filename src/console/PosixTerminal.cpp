@@ -16,7 +16,6 @@
 #include "console/PosixTerminal.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <strings.h>
@@ -26,7 +25,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -153,17 +151,23 @@ const char* environmentCtype() {
     return "";
 }
 
+// Decided from the name alone: loading the locale would map its tables and
+// the conversion cache for one answer the name already gives, and a name the
+// system has not installed still says what the terminal speaks (en_US.UTF-8
+// on a system that only has C.UTF-8). The codeset is the part after the dot,
+// up to a modifier.
 bool localeIsUtf8() {
-    if (std::setlocale(LC_CTYPE, "") == nullptr) {
-        // A locale the system has not installed leaves the C locale in place,
-        // yet its name still says what the terminal speaks (en_US.UTF-8 on a
-        // system that only has C.UTF-8).
-        const char* name = environmentCtype();
-        return ::strcasestr(name, "UTF-8") != nullptr || ::strcasestr(name, "UTF8") != nullptr;
+    const char* name = environmentCtype();
+    const char* dot = std::strchr(name, '.');
+    if (dot == nullptr) {
+        return false;
     }
-    const char* codeset = ::nl_langinfo(CODESET);
-    return codeset != nullptr &&
-           (::strcasecmp(codeset, "UTF-8") == 0 || ::strcasecmp(codeset, "UTF8") == 0);
+    const char* codeset = dot + 1;
+    const char* modifier = std::strchr(codeset, '@');
+    const std::size_t length = modifier != nullptr ? static_cast<std::size_t>(modifier - codeset)
+                                                   : std::strlen(codeset);
+    return (length == 5 && ::strncasecmp(codeset, "UTF-8", 5) == 0) ||
+           (length == 4 && ::strncasecmp(codeset, "UTF8", 4) == 0);
 }
 
 termios rawMode(const termios& found) {
