@@ -24,6 +24,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -189,15 +190,19 @@ termios rawMode(const termios& found) {
     return raw;
 }
 
+// No real terminal comes near it; a size set absurdly large by hand must not
+// make the console's cell model exhaust the memory.
+constexpr unsigned short largestSide = 4096;
+
 ScreenSize querySize(int fd) {
     ScreenSize size;  // 80 by 25
     winsize ws{};
     if (::ioctl(fd, TIOCGWINSZ, &ws) == 0) {
         if (ws.ws_col > 0) {
-            size.columns = ws.ws_col;
+            size.columns = std::min(ws.ws_col, largestSide);
         }
         if (ws.ws_row > 0) {
-            size.rows = ws.ws_row;
+            size.rows = std::min(ws.ws_row, largestSide);
         }
     }
     return size;

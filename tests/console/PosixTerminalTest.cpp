@@ -340,6 +340,22 @@ TEST_F(PtyFixture, RawModeForTheRunThenSettingsAndScreenModesRestored) {
     EXPECT_EQ(screen_, "\x1b[?7l\x1b[0m\x1b[?7h\x1b[?25h");
 }
 
+// A size set absurdly large by hand is held to what the cell model can keep.
+TEST_F(PtyFixture, AbsurdSizeIsBounded) {
+    winsize ws{};
+    ws.ws_col = 65535;
+    ws.ws_row = 65535;
+    ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &ws), 0);
+    spawn([&] {
+        auto terminal = openOrExit();
+        ScreenSize size = terminal->size();
+        say(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+        terminal->endProgram(0);
+    });
+    EXPECT_EQ(heard(), "4096x4096");
+    EXPECT_EQ(waitChild().status, 0);
+}
+
 // The glyphs follow the locale's character set; a locale the system lacks
 // is judged by its name.
 TEST_F(PtyFixture, Utf8FromTheLocaleOrItsName) {
