@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/Dialogue.h"
 #include "e2e/Harness.h"
 #include "support/PrivateCups.h"
 
@@ -21,20 +22,32 @@ namespace {
 using kadlemor::testing::PrivateCups;
 using kadlemor::testing::ScopedEnv;
 
-// The cursor stands right behind this prompt, nothing typed yet.
-bool waitingAt(PtySession& s, std::string_view prompt) {
-    return s.waitFor([&] {
-        Cursor c = s.cursor();
-        std::string expected(prompt);
-        expected.erase(expected.find_last_not_of(' ') + 1);
-        return s.row(c.row) == expected && c.column == static_cast<int>(prompt.size()) + 1;
-    });
+// Answers that take a run past all 25 questions to the file offer.
+constexpr std::string_view plainAnswers = "1\r100\r1\r16\r1\r1\rn\r1\r1.0\r1\r1\rn\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r";
+
+// From the intro through the typed-ahead answers to the file offer.
+::testing::AssertionResult reachFileOffer(PtySession& s, std::string_view answers) {
+    if (!s.waitForText(std::string(startPrompt))) {
+        return ::testing::AssertionFailure() << "no intro" << dump(s);
+    }
+    s.type("x");
+    if (!waitForPrompt(s, question(1).prompt)) {
+        return ::testing::AssertionFailure() << "no first question" << dump(s);
+    }
+    s.type(std::string(answers));
+    if (!waitForPrompt(s, fileOffer)) {
+        return ::testing::AssertionFailure() << "no file offer" << dump(s);
+    }
+    return ::testing::AssertionSuccess();
 }
 
-std::string screen(const PtySession& s) {
-    std::string text(1, '\n');
-    text += s.screenText();
-    return text;
+// The key at the final screen's prompt ends the run with status 0.
+void expectNormalEnd(PtySession& s) {
+    ASSERT_TRUE(s.waitForText(std::string(finalPrompt))) << dump(s);
+    s.type("k");
+    auto status = s.waitExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->shellStatus(), 0) << status->describe();
 }
 
 TEST(Printout, RunWritesTheFileAndPrintsTheSameResult) {
@@ -51,27 +64,19 @@ TEST(Printout, RunWritesTheFileAndPrintsTheSameResult) {
     ASSERT_TRUE(cups.addQueue()) << cups.problem();
 
     PtySession s;  // inherits CUPS_SERVER
-    ASSERT_TRUE(s.waitForText("Stisknete libovolnou klavesu pro zacatek testu...")) << screen(s);
-    s.type("x");
-    ASSERT_TRUE(waitingAt(s, "Zadej typ CPU: ")) << screen(s);
     // Every answer of the 25 questions (the CD-ROM speed among them), typed ahead.
-    s.type("3\r200\r2\r64\r2\r24\r3\ra\r2\r4.0\r1\r3\rn\r2\r3\r1\r2\r2\r3\r4\r3\r3\r1\r5\r3\r");
-    ASSERT_TRUE(waitingAt(s, "Prejete si zapsat vysledek testu do souboru? (A/N): ")) << screen(s);
+    ASSERT_TRUE(reachFileOffer(s, "3\r200\r2\r64\r2\r24\r3\ra\r2\r4.0\r1\r3\rn\r2\r3\r1\r2\r2\r3\r4\r3\r3\r1\r5\r3\r"));
     s.type("a\r");
-    ASSERT_TRUE(s.waitForText("Vysledek testu byl zapsan do souboru VYSLEDEK.TXT.")) << screen(s);
+    ASSERT_TRUE(s.waitForText("Vysledek testu byl zapsan do souboru VYSLEDEK.TXT.")) << dump(s);
     s.type("k");
-    ASSERT_TRUE(waitingAt(s, "Prejete si vysledek testu vytisknout? (A/N): ")) << screen(s);
+    ASSERT_TRUE(waitForPrompt(s, printOffer)) << dump(s);
     s.type("a\r");
     ASSERT_TRUE(s.waitFor([&] {
         int row = s.findRow("Vysledek testu se tiskne...");
         return row > 0 && s.row(row + 1) == "Pokracujte libovolnou klavesou...";
-    })) << screen(s);
+    })) << dump(s);
     s.type("k");
-    ASSERT_TRUE(s.waitForText("Program muzete ukoncit stiskem libovolne klavesy...")) << screen(s);
-    s.type("k");
-    auto status = s.waitExit();
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(status->shellStatus(), 0) << status->describe();
+    ASSERT_NO_FATAL_FAILURE(expectNormalEnd(s));
 
     std::string file = readFile(s.workDir() + "/vysledek.txt");
     std::size_t third = 0;
@@ -86,7 +91,7 @@ TEST(Printout, RunWritesTheFileAndPrintsTheSameResult) {
     std::size_t at = file.find("je: ");
     ASSERT_NE(at, std::string::npos);
     std::string field = file.substr(at + 4, 5);
-    EXPECT_GT(s.findRow("Celkova pouzitelnost vaseho systemu je: " + field + " jednotek"), 0) << screen(s);
+    EXPECT_GT(s.findRow("Celkova pouzitelnost vaseho systemu je: " + field + " jednotek"), 0) << dump(s);
 }
 
 // Neither copy can be made: the result file's name is taken by a directory
@@ -102,30 +107,22 @@ TEST(Printout, FailedFileAndPrintoutAreToldAndTheRunEnds) {
 
     PtySession s;
     std::filesystem::create_directory(s.workDir() + "/vysledek.txt");
-    ASSERT_TRUE(s.waitForText("Stisknete libovolnou klavesu pro zacatek testu...")) << screen(s);
-    s.type("x");
-    ASSERT_TRUE(waitingAt(s, "Zadej typ CPU: ")) << screen(s);
-    s.type("1\r100\r1\r16\r1\r1\rn\r1\r1.0\r1\r1\rn\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r");
-    ASSERT_TRUE(waitingAt(s, "Prejete si zapsat vysledek testu do souboru? (A/N): ")) << screen(s);
+    ASSERT_TRUE(reachFileOffer(s, plainAnswers));
     s.type("A\r");
-    ASSERT_TRUE(s.waitForText("Pokracujte libovolnou klavesou...")) << screen(s);
+    ASSERT_TRUE(s.waitForText("Pokracujte libovolnou klavesou...")) << dump(s);
     int row = s.findRow("Chyba: vysledek testu se nepodarilo zapsat do souboru VYSLEDEK.TXT. (Is a direct");
-    EXPECT_GT(row, 0) << screen(s);
-    EXPECT_EQ(s.row(row + 1), "ory)") << screen(s);
-    EXPECT_EQ(s.row(row + 2), "Pokracujte libovolnou klavesou...") << screen(s);
+    EXPECT_GT(row, 0) << dump(s);
+    EXPECT_EQ(s.row(row + 1), "ory)") << dump(s);
+    EXPECT_EQ(s.row(row + 2), "Pokracujte libovolnou klavesou...") << dump(s);
     s.type("k");
-    ASSERT_TRUE(waitingAt(s, "Prejete si vysledek testu vytisknout? (A/N): ")) << screen(s);
+    ASSERT_TRUE(waitForPrompt(s, printOffer)) << dump(s);
     s.type("a\r");
     ASSERT_TRUE(s.waitFor([&] {
         int r = s.findRow("Chyba: vysledek testu se nepodarilo vytisknout. (lp: No such file or directory)");
         return r > 0 && s.row(r + 1) == "Pokracujte libovolnou klavesou...";
-    })) << screen(s);
+    })) << dump(s);
     s.type("k");
-    ASSERT_TRUE(s.waitForText("Program muzete ukoncit stiskem libovolne klavesy...")) << screen(s);
-    s.type("k");
-    auto status = s.waitExit();
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(status->shellStatus(), 0) << status->describe();
+    ASSERT_NO_FATAL_FAILURE(expectNormalEnd(s));
     std::error_code ignored;
     std::filesystem::remove_all(emptyBin, ignored);
 }
@@ -135,20 +132,16 @@ TEST(Printout, FailedFileAndPrintoutAreToldAndTheRunEnds) {
 TEST(Printout, BreakKeyEndsAResultFileThatWaitsForAReader) {
     PtySession s;
     ASSERT_EQ(::mkfifo((s.workDir() + "/vysledek.txt").c_str(), 0600), 0);
-    ASSERT_TRUE(s.waitForText("Stisknete libovolnou klavesu pro zacatek testu...")) << screen(s);
-    s.type("x");
-    ASSERT_TRUE(waitingAt(s, "Zadej typ CPU: ")) << screen(s);
-    s.type("1\r100\r1\r16\r1\r1\rn\r1\r1.0\r1\r1\rn\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r");
-    ASSERT_TRUE(waitingAt(s, "Prejete si zapsat vysledek testu do souboru? (A/N): ")) << screen(s);
+    ASSERT_TRUE(reachFileOffer(s, plainAnswers));
     s.type("a\r");
     s.settle();
     s.type("\x03");
     auto status = s.waitExit();
-    ASSERT_TRUE(status.has_value()) << screen(s);
+    ASSERT_TRUE(status.has_value()) << dump(s);
     EXPECT_EQ(status->shellStatus(), 255) << status->describe();
     int row = s.findRow("Chyba: vysledek testu se nepodarilo zapsat do souboru VYSLEDEK.TXT. (Interrupted");
-    EXPECT_GT(row, 0) << screen(s);
-    EXPECT_EQ(s.row(row + 1), " system call)^C") << screen(s);
+    EXPECT_GT(row, 0) << dump(s);
+    EXPECT_EQ(s.row(row + 1), " system call)^C") << dump(s);
 }
 
 // A spooler that does not finish (here one that waits for ever) holds the
@@ -170,22 +163,18 @@ TEST(Printout, BreakKeyEndsAPrintoutThatTheSpoolerHoldsUp) {
     ScopedEnv record("FAKE_LP_DIR", bin.string());
 
     PtySession s;
-    ASSERT_TRUE(s.waitForText("Stisknete libovolnou klavesu pro zacatek testu...")) << screen(s);
-    s.type("x");
-    ASSERT_TRUE(waitingAt(s, "Zadej typ CPU: ")) << screen(s);
-    s.type("1\r100\r1\r16\r1\r1\rn\r1\r1.0\r1\r1\rn\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r");
-    ASSERT_TRUE(waitingAt(s, "Prejete si zapsat vysledek testu do souboru? (A/N): ")) << screen(s);
+    ASSERT_TRUE(reachFileOffer(s, plainAnswers));
     s.type("n\r");
-    ASSERT_TRUE(waitingAt(s, "Prejete si vysledek testu vytisknout? (A/N): ")) << screen(s);
+    ASSERT_TRUE(waitForPrompt(s, printOffer)) << dump(s);
     s.type("a\r");
-    ASSERT_TRUE(s.waitFor([&] { return std::filesystem::exists(bin / "started"); })) << screen(s);
+    ASSERT_TRUE(s.waitFor([&] { return std::filesystem::exists(bin / "started"); })) << dump(s);
     s.settle();
     s.type("\x03");
     auto status = s.waitExit();
-    ASSERT_TRUE(status.has_value()) << screen(s);
+    ASSERT_TRUE(status.has_value()) << dump(s);
     EXPECT_EQ(status->shellStatus(), 255) << status->describe();
     EXPECT_GT(s.findRow("Chyba: vysledek testu se nepodarilo vytisknout. (lp: killed by signal 15)^C"), 0)
-        << screen(s);
+        << dump(s);
     EXPECT_FALSE(std::filesystem::exists(bin / "tty"));
     std::error_code ignored;
     std::filesystem::remove_all(bin, ignored);
