@@ -46,8 +46,10 @@ public:
     bool exhausted() const { return next_ >= keys_.size(); }
 
     ScreenSize size() const override { return size_; }
-    bool utf8() const override { return utf8_; }
+    TerminalTraits traits() const override { return {utf8_, true, true}; }
     CellPosition startCursor() override { return start_; }
+    bool takeResize(ScreenSize&, std::optional<CellPosition>&) override { return false; }
+    bool takeResumed() override { return false; }
 
     void write(std::string_view bytes) override {
         for (char c : bytes) {

@@ -20,7 +20,7 @@ static_assert(LineEditor::maxTyped == Console::maxTypedCharacters);
 Console::Console(Terminal& terminal)
     : terminal_(terminal),
       screen_(terminal.size(), terminal.startCursor(), startAttribute),
-      renderer_(terminal.utf8()),
+      renderer_(terminal.traits().utf8),
       attribute_(startAttribute) {}
 
 void Console::setColour(std::uint8_t colour) {

@@ -451,7 +451,11 @@ PosixTerminal::~PosixTerminal() {
 
 ScreenSize PosixTerminal::size() const { return state_->size; }
 
-bool PosixTerminal::utf8() const { return state_->utf8; }
+TerminalTraits PosixTerminal::traits() const { return {state_->utf8, true, true}; }
+
+bool PosixTerminal::takeResize(ScreenSize&, std::optional<CellPosition>&) { return false; }
+
+bool PosixTerminal::takeResumed() { return false; }
 
 CellPosition PosixTerminal::startCursor() {
     State& s = *state_;

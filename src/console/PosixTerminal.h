@@ -21,8 +21,10 @@ public:
     ~PosixTerminal() override;
 
     ScreenSize size() const override;
-    bool utf8() const override;
+    TerminalTraits traits() const override;
     CellPosition startCursor() override;
+    bool takeResize(ScreenSize& size, std::optional<CellPosition>& cursor) override;
+    bool takeResumed() override;
     void write(std::string_view bytes) override;
     KeyResult readKey(Key& key) override;
     bool takeBreakRequest() override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace kadlemor {
@@ -23,9 +24,17 @@ struct CellPosition {
     int row = 1;
 };
 
+// What the terminal understands, fixed for the run.
+struct TerminalTraits {
+    bool utf8 = true;     // glyphs as UTF-8; otherwise ASCII stand-ins
+    bool colour = true;   // colour and blink sequences (none under NO_COLOR)
+    bool escapes = true;  // any escape sequence at all (none for TERM=dumb)
+};
+
 enum class KeyResult : std::uint8_t {
     key,          // a key was taken
-    interrupted,  // a signal woke the wait: look at the break request
+    interrupted,  // a signal woke the wait: look at the break request, a
+                  // resize and a resume
 };
 
 // The only way the console logic reaches the real terminal. The console
@@ -35,12 +44,19 @@ class Terminal {
 public:
     virtual ~Terminal() = default;
 
-    // Fixed for the run.
+    // The size now.
     virtual ScreenSize size() const = 0;
-    // Whether glyphs may go out as UTF-8; otherwise ASCII stand-ins.
-    virtual bool utf8() const = 0;
+    virtual TerminalTraits traits() const = 0;
     // Where the cursor stood when the program started; asked once.
     virtual CellPosition startCursor() = 0;
+    // True once after the terminal changed its size: `size` is the new size
+    // and `cursor` where the terminal says its cursor now stands (empty where
+    // it cannot tell: the console keeps its own, held inside). Asks the
+    // terminal, so call it with every byte written.
+    virtual bool takeResize(ScreenSize& size, std::optional<CellPosition>& cursor) = 0;
+    // True once after the program was continued from a stop: the terminal
+    // was lent to the shell meanwhile and shows its own colours again.
+    virtual bool takeResumed() = 0;
     // Writes every byte. A terminal that is gone ends the program.
     virtual void write(std::string_view bytes) = 0;
     // Waits for the next key. A terminal that is gone ends the program.

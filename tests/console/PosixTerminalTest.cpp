@@ -299,7 +299,7 @@ TEST_F(PtyFixture, RawModeForTheRunThenSettingsAndScreenModesRestored) {
     spawn([&] {
         auto terminal = openOrExit();
         ScreenSize size = terminal->size();
-        say(std::to_string(size.columns) + "x" + std::to_string(size.rows) + (terminal->utf8() ? " utf8" : " other"));
+        say(std::to_string(size.columns) + "x" + std::to_string(size.rows) + (terminal->traits().utf8 ? " utf8" : " other"));
         Key key;
         while (terminal->readKey(key) == KeyResult::key) {
             say(keyText(key));
@@ -368,7 +368,7 @@ TEST_F(PtyFixture, Utf8FromTheLocaleOrItsName) {
         SCOPED_TRACE(c.locale);
         spawn([&] {
             auto terminal = openOrExit();
-            say(terminal->utf8() ? "utf8" : "other");
+            say(terminal->traits().utf8 ? "utf8" : "other");
             terminal->endProgram(0);
         }, c.locale);
         EXPECT_EQ(heard(), c.expected);

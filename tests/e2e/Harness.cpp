@@ -45,7 +45,8 @@ std::string makeWorkDir() {
 
 // The parent's environment without anything that chooses the locale, the
 // terminal type or the size, then ours.
-std::vector<std::string> childEnvironment(const std::string& locale) {
+std::vector<std::string> childEnvironment(const std::string& locale,
+                                          const std::vector<std::string>& extra = {}) {
     std::vector<std::string> env;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         std::string_view e(*entry);
@@ -58,6 +59,13 @@ std::vector<std::string> childEnvironment(const std::string& locale) {
     env.push_back("LANG=" + locale);
     env.push_back("LC_ALL=" + locale);
     env.push_back("TERM=xterm-256color");
+    for (const std::string& entry : extra) {
+        const std::string name = entry.substr(0, entry.find('='));
+        std::erase_if(env, [&](const std::string& e) { return e.substr(0, e.find('=')) == name; });
+        if (entry.find('=') != std::string::npos) {
+            env.push_back(entry);
+        }
+    }
     return env;
 }
 
@@ -72,14 +80,19 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 
 // Only async-signal-safe calls from here to exec.
 [[noreturn]] void execChild(const char* path, char* const* argv, char* const* envp,
-                           bool ignoreHangup = false) {
+                           const std::vector<int>& ignored = {},
+                           const std::vector<std::pair<int, rlim_t>>& limits = {}) {
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     for (int s = 1; s < NSIG; ++s) {
         ::sigaction(s, &dfl, nullptr);
     }
-    if (ignoreHangup) {
-        ::signal(SIGHUP, SIG_IGN);
+    for (int s : ignored) {
+        ::signal(s, SIG_IGN);
+    }
+    for (const auto& [resource, value] : limits) {
+        rlimit limit{value, value};
+        ::setrlimit(static_cast<__rlimit_resource_t>(resource), &limit);
     }
     sigset_t none;
     sigemptyset(&none);
@@ -208,12 +221,16 @@ PtySession::PtySession(SpawnOptions options)
 
     std::vector<std::string> argStrings{binary};
     argStrings.insert(argStrings.end(), options.args.begin(), options.args.end());
-    std::vector<std::string> envStrings = childEnvironment(options.locale);
+    std::vector<std::string> envStrings = childEnvironment(options.locale, options.environment);
     std::vector<char*> argv = pointers(argStrings);
     std::vector<char*> envp = pointers(envStrings);
     const std::string standardInput = options.standardInput;
     const std::string standardOutput = options.standardOutput;
-    const bool ignoreHangup = options.ignoreHangup;
+    std::vector<int> ignoredSignals = options.ignoredSignals;
+    if (options.ignoreHangup) {
+        ignoredSignals.push_back(SIGHUP);
+    }
+    const std::vector<std::pair<int, rlim_t>> limits = options.limits;
 
     pid_ = ::fork();
     if (pid_ < 0) {
@@ -243,7 +260,7 @@ PtySession::PtySession(SpawnOptions options)
                 ::_exit(126);
             }
         }
-        execChild(binary.c_str(), argv.data(), envp.data(), ignoreHangup);
+        execChild(binary.c_str(), argv.data(), envp.data(), ignoredSignals, limits);
     }
 }
 
@@ -531,6 +548,16 @@ void PtySession::closeMaster() {
         ::close(master_);
         master_ = -1;
     }
+}
+
+void PtySession::resize(int columns, int rows) {
+    columns_ = columns;
+    rows_ = rows;
+    vterm_set_size(vterm_, rows_, columns_);
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns_);
+    size.ws_row = static_cast<unsigned short>(rows_);
+    ::ioctl(slave_, TIOCSWINSZ, &size);
 }
 
 bool PtySession::currentTermios(termios& out) const {

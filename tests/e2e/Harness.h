@@ -59,6 +59,14 @@ struct SpawnOptions {
     std::vector<std::pair<std::string, std::string>> files;
     // Started with SIGHUP ignored, as nohup starts a program.
     bool ignoreHangup = false;
+    // More signals the program inherits as ignored (SIGCHLD, say).
+    std::vector<int> ignoredSignals;
+    // Resource limits (RLIMIT_FSIZE, RLIMIT_AS, ...) set before the start,
+    // soft and hard alike.
+    std::vector<std::pair<int, rlim_t>> limits;
+    // Environment entries "NAME=value" added after the defaults (a later
+    // entry wins); "NAME" alone removes the variable (TERM, say).
+    std::vector<std::string> environment;
 };
 
 struct ExitStatus {
@@ -130,6 +138,9 @@ public:
     void sendSignal(int signal);
     // Closes the master: the terminal is gone (the kernel hangs it up).
     void closeMaster();
+    // The window changes its size: the terminal emulator takes the new size
+    // and the kernel sends SIGWINCH to the program.
+    void resize(int columns, int rows);
 
     pid_t pid() const { return pid_; }
     // The test's own fresh working directory; removed at the end.

@@ -50,8 +50,10 @@ public:
     bool typeaheadDiscarded() const { return discarded_; }
 
     ScreenSize size() const override { return size_; }
-    bool utf8() const override { return utf8_; }
+    TerminalTraits traits() const override { return {utf8_, true, true}; }
     CellPosition startCursor() override { return start_; }
+    bool takeResize(ScreenSize&, std::optional<CellPosition>&) override { return false; }
+    bool takeResumed() override { return false; }
     void write(std::string_view bytes) override {
         output_.append(bytes);
         ++writeCount_;
