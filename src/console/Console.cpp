@@ -220,6 +220,8 @@ void Console::show(std::uint8_t byte, std::string& out) {
     }
 }
 
+void Console::flush() {}
+
 void Console::flush(std::string& out) {
     if (!out.empty()) {
         terminal_.write(out);

@@ -34,6 +34,9 @@ public:
     void writeText(std::string_view text) override;
     void endLine() override;
     std::uint8_t waitForKey();
+    // Hands every pending byte to the terminal; done before each wait, and
+    // by the report before the result file or the printer may block.
+    void flush();
 
     std::int32_t readWholeNumber();
     ExtendedReal readRealNumber();

@@ -542,6 +542,8 @@ void PosixTerminal::discardTypeahead() {
     s.decoder.reset();
 }
 
+void PosixTerminal::restore() { state_->restore(true, TCSAFLUSH); }
+
 void PosixTerminal::endProgram(int status) {
     // TCSAFLUSH: keys typed after the last read, and any late reply, must not
     // spill into the shell as a command line.

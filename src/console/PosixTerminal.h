@@ -30,6 +30,9 @@ public:
     bool takeBreakRequest() override;
     void discardTypeahead() override;
     [[noreturn]] void endProgram(int status) override;
+    // The settings found at open and the end sequence, once; for an ending
+    // that is not endProgram (a start-up that failed after raw mode).
+    void restore();
 
 private:
     PosixTerminal();
