@@ -1,0 +1,54 @@
+// The code-page-437 table against glibc's own CP437 converter, an oracle
+// that shares nothing with the table under test.
+
+#include <iconv.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "console/Cp437.h"
+
+namespace kadlemor {
+namespace {
+
+// The code point glibc gives for one code-page-437 byte, or 0 on failure.
+char32_t glibcCp437(std::uint8_t byte) {
+    iconv_t cd = ::iconv_open("UTF-32LE", "CP437");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return 0;
+    }
+    char in[1] = {static_cast<char>(byte)};
+    unsigned char out[4] = {};
+    char* inPointer = in;
+    char* outPointer = reinterpret_cast<char*>(out);
+    std::size_t inLeft = 1;
+    std::size_t outLeft = sizeof out;
+    const std::size_t done = ::iconv(cd, &inPointer, &inLeft, &outPointer, &outLeft);
+    ::iconv_close(cd);
+    if (done == static_cast<std::size_t>(-1) || outLeft != 0) {
+        return 0;
+    }
+    return static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+}
+
+TEST(Cp437, UpperHalfMatchesGlibcAndRoundTrips) {
+    ASSERT_NE(glibcCp437(0x80), 0u) << "glibc has no CP437 converter here";
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        const auto b = static_cast<std::uint8_t>(byte);
+        EXPECT_EQ(cp437::toUnicode(b), glibcCp437(b)) << "byte " << byte;
+        EXPECT_EQ(cp437::fromUnicode(glibcCp437(b)), byte) << "byte " << byte;
+    }
+}
+
+TEST(Cp437, PrintableAsciiIsItselfAndDeleteIsTheHouse) {
+    for (int byte = 32; byte <= 126; ++byte) {
+        EXPECT_EQ(cp437::toUnicode(static_cast<std::uint8_t>(byte)), static_cast<char32_t>(byte));
+    }
+    EXPECT_EQ(cp437::toUnicode(0x7F), U'\u2302');
+    EXPECT_EQ(cp437::fromUnicode(U'\u2302'), 0x7F);
+    EXPECT_EQ(cp437::fromUnicode(U'\u20AC'), -1);  // the euro sign has no byte
+}
+
+}  // namespace
+}  // namespace kadlemor
