@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "console/Console.h"
 #include "console/UniqueFd.h"
 #include "report/GuardedChannel.h"
 #include "report/WriteCall.h"
