@@ -7,6 +7,7 @@
 #include "console/PosixTerminal.h"
 #include "questionnaire/Catalogue.h"
 #include "questionnaire/TestRun.h"
+#include "report/PrinterChannel.h"
 #include "report/ResultSteps.h"
 
 int main() {
@@ -19,9 +20,11 @@ int main() {
         return 1;
     }
     kadlemor::TestRun run(*terminal);
+    // Opened before anything is shown; it lives as long as the run.
+    kadlemor::PrinterChannel printer(run.console().status());
     kadlemor::addScoreModel(run);
     kadlemor::addCatalogueOne(run);
     kadlemor::addCatalogueTwo(run);
-    kadlemor::addResultSteps(run);
+    kadlemor::addResultSteps(run, printer);
     terminal->endProgram(run.run());
 }

@@ -4,11 +4,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
-#include "report/SystemReason.h"
+#include "console/SystemReason.h"
 
 extern char** environ;
 
@@ -17,13 +19,9 @@ namespace kadlemor {
 namespace {
 
 constexpr std::string_view spoolerName = "lp";
-
-void ignoreSigpipe() {
-    struct sigaction action {};
-    action.sa_handler = SIG_IGN;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGPIPE, &action, nullptr);
-}
+// How long a spooler may take to end after SIGTERM before it gets SIGKILL.
+constexpr std::chrono::milliseconds spoolerGrace{1000};
+constexpr long gracePollNanoseconds = 10'000'000;
 
 std::string spoolerReason(std::string_view what) {
     std::string text(spoolerName);
@@ -35,21 +33,18 @@ std::string spoolerReason(std::string_view what) {
 }  // namespace
 
 PrinterChannel::PrinterChannel(ReadStatus& status, std::string devicePath, WriteCall write)
-    : status_(status), write_(std::move(write)) {
-    if (!write_) {
-        write_ = [](int fd, const char* data, std::size_t size) { return ::write(fd, data, size); };
-    }
-    ignoreSigpipe();
+    : GuardedChannel(status, std::move(write)) {
     // Non-blocking, so a printer that is off does not hold up the start; the
     // writes then wait for it as a printer should.
+    int fd;
     do {
-        device_ = ::open(devicePath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    } while (device_ < 0 && errno == EINTR);
-    if (device_ >= 0) {
-        int flags = ::fcntl(device_, F_GETFL);
-        if (flags < 0 || ::fcntl(device_, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-            ::close(device_);
-            device_ = -1;
+        fd = ::open(devicePath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    device_ = UniqueFd(fd);
+    if (device_) {
+        int flags = ::fcntl(device_.get(), F_GETFL);
+        if (flags < 0 || ::fcntl(device_.get(), F_SETFL, flags & ~O_NONBLOCK) < 0) {
+            device_.reset();
         }
     }
 }
@@ -58,55 +53,43 @@ PrinterChannel::~PrinterChannel() {
     // A spooler still running is not left behind as a zombie; the status
     // belongs to the console and is not touched here.
     if (spooler_ >= 0) {
-        ::close(spoolerInput_);
+        spoolerInput_.reset();
         while (::waitpid(spooler_, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
-    if (device_ >= 0) {
-        ::close(device_);
-    }
 }
 
-void PrinterChannel::writeText(std::string_view text) {
-    if (status_ == ReadStatus::failed) {
-        return;
-    }
-    line_ += text;
-}
+void PrinterChannel::takeText(std::string_view text) { line_ += text; }
 
-void PrinterChannel::endLine() {
-    if (status_ == ReadStatus::failed) {
-        return;
-    }
+void PrinterChannel::takeLineEnd() {
     line_ += "\r\n";
     send(line_);
     line_.clear();
 }
 
 void PrinterChannel::finishPrintout() {
-    if (!line_.empty() && status_ == ReadStatus::ok) {
+    if (!line_.empty() && !failed()) {
         send(line_);
     }
     line_.clear();
     if (spooler_ < 0) {
         return;
     }
-    ::close(spoolerInput_);
-    spoolerInput_ = -1;
+    spoolerInput_.reset();
     int result = 0;
-    pid_t waited;
-    int error = 0;
-    for (;;) {
+    pid_t waited = -1;
+    int error = EINTR;
+    if (!interrupted_) {
         waited = ::waitpid(spooler_, &result, 0);
         error = errno;
-        if (waited >= 0 || error != EINTR) {
-            break;
-        }
+    }
+    if (waited < 0 && error == EINTR) {
         // The break key: the spooler, in its own session, did not get it.
         // It is ended, so the console can act on the break at its next write.
-        ::kill(spooler_, SIGTERM);
+        waited = endSpooler(result, error);
     }
     spooler_ = -1;
+    interrupted_ = false;
     if (waited < 0) {
         fail(spoolerReason(systemReason(error)));
         return;
@@ -114,12 +97,34 @@ void PrinterChannel::finishPrintout() {
     // A spooler that gave up also explains a broken pipe before it, so its
     // own verdict is the reason shown.
     if (WIFEXITED(result) && WEXITSTATUS(result) != 0) {
-        reason_.clear();
-        fail(spoolerReason("exit status " + std::to_string(WEXITSTATUS(result))));
+        failInstead(spoolerReason("exit status " + std::to_string(WEXITSTATUS(result))));
     } else if (WIFSIGNALED(result)) {
-        reason_.clear();
-        fail(spoolerReason("killed by signal " + std::to_string(WTERMSIG(result))));
+        failInstead(spoolerReason("killed by signal " + std::to_string(WTERMSIG(result))));
     }
+}
+
+pid_t PrinterChannel::endSpooler(int& result, int& error) {
+    ::kill(spooler_, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + spoolerGrace;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pid_t waited = ::waitpid(spooler_, &result, WNOHANG);
+        if (waited != 0) {
+            error = errno;
+            if (waited > 0 || error != EINTR) {
+                return waited;
+            }
+        }
+        // A second break key may cut the pause short; the deadline holds.
+        timespec pause{0, gracePollNanoseconds};
+        ::nanosleep(&pause, nullptr);
+    }
+    ::kill(spooler_, SIGKILL);
+    pid_t waited;
+    do {
+        waited = ::waitpid(spooler_, &result, 0);
+        error = errno;
+    } while (waited < 0 && error == EINTR);
+    return waited;
 }
 
 bool PrinterChannel::startSpooler() {
@@ -128,22 +133,28 @@ bool PrinterChannel::startSpooler() {
         fail(spoolerReason(systemReason(errno)));
         return false;
     }
+    UniqueFd readEnd(pipeEnds[0]);
+    UniqueFd writeEnd(pipeEnds[1]);
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
     // The child keeps only its pipe and the null device: dup2 clears the
     // close-on-exec flag of the three it is given, everything else has it.
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, readEnd.get(), STDIN_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 #endif
-    // The ignored SIGPIPE would otherwise be inherited by the spooler.
+    // What the program ignores for its own sake, the spooler gets at the
+    // default: a broken pipe and a file-size limit end it as they would
+    // end any program, and it can wait for children of its own.
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
+    sigaddset(&defaults, SIGCHLD);
     sigset_t noneBlocked;
     sigemptyset(&noneBlocked);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
@@ -165,47 +176,29 @@ bool PrinterChannel::startSpooler() {
     int error = ::posix_spawnp(&child, name.c_str(), &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    ::close(pipeEnds[0]);
     if (error != 0) {
-        ::close(pipeEnds[1]);
         fail(spoolerReason(systemReason(error)));
         return false;
     }
     spooler_ = child;
-    spoolerInput_ = pipeEnds[1];
+    spoolerInput_ = std::move(writeEnd);
     return true;
 }
 
 void PrinterChannel::send(std::string_view bytes) {
-    int fd = device_;
-    if (fd < 0) {
+    int fd = device_.get();
+    if (!device_) {
         if (spooler_ < 0 && !startSpooler()) {
             return;
         }
-        fd = spoolerInput_;
+        fd = spoolerInput_.get();
     }
-    while (!bytes.empty()) {
-        ssize_t n = write_(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            // Only the break key interrupts a write (the other signals end
-            // the program), and a printer that takes nothing may block for
-            // ever: the printout ends there, and the console's next write
-            // acts on the break.
-            fail(systemReason(errno));
-            return;
-        }
-        if (n == 0) {
-            fail(systemReason(EIO));
-            return;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
-void PrinterChannel::fail(std::string reason) {
-    status_ = ReadStatus::failed;
-    if (reason_.empty()) {
-        reason_ = std::move(reason);
+    // Only the break key interrupts a write (the other signals end the
+    // program or restart it), and a printer that takes nothing may block for
+    // ever: the printout ends there, and the console's next write acts on
+    // the break.
+    if (writeAll(fd, bytes) == EINTR) {
+        interrupted_ = true;
     }
 }
 

@@ -5,10 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/Console.h"
-#include "console/OutputChannel.h"
-#include "questionnaire/TestRun.h"
-#include "report/ResultFile.h"
+#include "console/UniqueFd.h"
+#include "report/GuardedChannel.h"
+#include "report/WriteCall.h"
 
 namespace kadlemor {
 
@@ -16,41 +15,42 @@ namespace kadlemor {
 // opened, otherwise the print spooler through `lp -o raw`. Every line end
 // hands the line on in one write. A failure sets the shared read status;
 // while it is failed text and line ends are dropped.
-class PrinterChannel final : public RunMember, public OutputChannel {
+//
+// The process must ignore SIGPIPE, so that a spooler that quits early makes
+// a write fail instead of ending the program, and must leave SIGCHLD at its
+// default, so that the spooler's exit status can be waited for.
+class PrinterChannel final : public GuardedChannel {
 public:
     static constexpr std::string_view firstParallelPrinter = "/dev/lp0";
 
-    // Opens the device without waiting for it and sends nothing. Also makes
-    // a spooler that quits early a write error instead of SIGPIPE.
+    // Opens the device without waiting for it and sends nothing.
     explicit PrinterChannel(ReadStatus& status,
                             std::string devicePath = std::string(firstParallelPrinter),
                             WriteCall write = {});
-    ~PrinterChannel() override;
+    ~PrinterChannel();
     PrinterChannel(const PrinterChannel&) = delete;
     PrinterChannel& operator=(const PrinterChannel&) = delete;
 
-    void writeText(std::string_view text) override;
-    void endLine() override;
     // The end of one printout. The device stays open; the spooler gets the
     // end of its input and is waited for, and its exit status decides.
     void finishPrintout();
 
-    bool usesDevice() const { return device_ >= 0; }
-    // The system's words for the first failure, empty while there was none.
-    const std::string& failureReason() const { return reason_; }
+    bool usesDevice() const { return static_cast<bool>(device_); }
 
 private:
+    void takeText(std::string_view text) override;
+    void takeLineEnd() override;
     bool startSpooler();
     void send(std::string_view bytes);
-    void fail(std::string reason);
+    // After the break key: SIGTERM, SIGKILL a second later, reaped.
+    pid_t endSpooler(int& result, int& error);
 
-    ReadStatus& status_;
-    WriteCall write_;
-    int device_ = -1;
-    int spoolerInput_ = -1;
+    UniqueFd device_;
+    UniqueFd spoolerInput_;
     pid_t spooler_ = -1;
+    // A write or the wait was cut short by the break key.
+    bool interrupted_ = false;
     std::string line_;
-    std::string reason_;
 };
 
 }  // namespace kadlemor

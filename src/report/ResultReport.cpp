@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "console/Colours.h"
 #include "console/Console.h"
+#include "console/WriteLine.h"
 #include "questionnaire/TestRun.h"
 
 namespace kadlemor {
@@ -30,11 +32,6 @@ constexpr TableForm screenForm{23, '\xD1', '\xB3', '\xD8', '\xCF'};
 
 const TableForm& formOf(ReportVariant variant) {
     return variant == ReportVariant::screen ? screenForm : documentForm;
-}
-
-void writeLine(OutputChannel& channel, std::string_view text) {
-    channel.writeText(text);
-    channel.endLine();
 }
 
 // One blank, the text, blanks up to the width.
@@ -148,17 +145,17 @@ void ResultReport::writeDocument(OutputChannel& channel) const {
 }
 
 void ResultReport::showFinalScreen(Console& console) const {
-    console.setColour(10);
+    console.setColour(lightGreen);
     console.endLine();
     writeResultBox(console);
-    console.setColour(15);
+    console.setColour(white);
     console.endLine();
     writeRatingTable(console, ReportVariant::screen);
     writeCreditLine(console);
     console.endLine();
-    console.setColour(28);
+    console.setColour(blinkingLightRed);
     writeLine(console, closingPrompt);
-    console.setColour(15);
+    console.setColour(white);
     console.waitForKey();
 }
 

@@ -54,8 +54,6 @@ class ResultReport {
 public:
     explicit ResultReport(std::int16_t total) : total_(total) {}
 
-    std::int16_t total() const { return total_; }
-
     // Right-aligned in five columns; a total that needs six is never cut.
     std::string formatTotal() const;
     void writeResultBox(OutputChannel& channel) const;

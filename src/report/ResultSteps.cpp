@@ -1,19 +1,16 @@
 #include "report/ResultSteps.h"
 
-#include <memory>
 #include <string>
 
+#include "console/Colours.h"
+#include "console/WriteLine.h"
 #include "questionnaire/TestRun.h"
+#include "report/ResultFile.h"
 #include "report/ResultOffers.h"
 
 namespace kadlemor {
 
 namespace {
-
-void writeLine(Console& console, std::string_view text) {
-    console.writeText(text);
-    console.endLine();
-}
 
 // Takes the status the channel left behind, so that the console writes
 // again, and tells the user how it went.
@@ -26,19 +23,20 @@ void reportOutcome(Console& console, std::string_view success, std::string_view 
     } else {
         writeLine(console, std::string(failure) + " (" + reason + ")");
     }
-    console.setColour(28);
+    console.setColour(blinkingLightRed);
     writeLine(console, continuePrompt);
-    console.setColour(15);
+    console.setColour(white);
     console.waitForKey();
 }
 
 }  // namespace
 
 void writeResultFile(const ResultReport& report, Console& console) {
+    // The screen is up to date while the file system may keep us waiting.
+    console.flush();
     ResultFile file(console.status());
     for (std::string_view line : fileWarningLines) {
-        file.writeText(line);
-        file.endLine();
+        writeLine(file, line);
     }
     file.endLine();
     report.writeDocument(file);
@@ -47,6 +45,8 @@ void writeResultFile(const ResultReport& report, Console& console) {
 }
 
 void printResult(const ResultReport& report, PrinterChannel& printer, Console& console) {
+    // The screen is up to date while the printer may keep us waiting.
+    console.flush();
     report.writeDocument(printer);
     printer.finishPrintout();
     reportOutcome(console, printingNotice, printFailedNotice, printer.failureReason());
@@ -66,8 +66,7 @@ void offerPrintout(QuestionEngine& engine, Console& console, PrinterChannel& pri
     }
 }
 
-void addResultSteps(TestRun& run) {
-    PrinterChannel& printer = run.adopt(std::make_unique<PrinterChannel>(run.console().status()));
+void addResultSteps(TestRun& run, PrinterChannel& printer) {
     run.setClosingStep(2, [&run] {
         offerResultFile(run.engine(), run.console(), run.scoreSheet().total());
     });

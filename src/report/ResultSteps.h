@@ -2,10 +2,12 @@
 
 namespace kadlemor {
 
+class PrinterChannel;
 class TestRun;
 
-// The printer channel (opened now, before anything is shown), the file offer
-// and the print offer at closing places 2 and 3, the final screen at place 4.
-void addResultSteps(TestRun& run);
+// The file offer and the print offer at closing places 2 and 3, the final
+// screen at place 4. The printer channel is the caller's: opened before
+// anything is shown, and alive as long as the run.
+void addResultSteps(TestRun& run, PrinterChannel& printer);
 
 }  // namespace kadlemor

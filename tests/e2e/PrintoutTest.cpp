@@ -1,12 +1,12 @@
 // A whole run that writes the result file and prints through the print
 // spooler (a private CUPS scheduler: nothing reaches a real printer).
 
-#include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
-
 #include <string>
 #include <string_view>
 
@@ -14,6 +14,7 @@
 
 #include "e2e/Dialogue.h"
 #include "e2e/Harness.h"
+#include "e2e/ResultRun.h"
 #include "support/PrivateCups.h"
 
 namespace kadlemor::e2e {
@@ -21,34 +22,6 @@ namespace {
 
 using kadlemor::testing::PrivateCups;
 using kadlemor::testing::ScopedEnv;
-
-// Answers that take a run past all 25 questions to the file offer.
-constexpr std::string_view plainAnswers = "1\r100\r1\r16\r1\r1\rn\r1\r1.0\r1\r1\rn\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r";
-
-// From the intro through the typed-ahead answers to the file offer.
-::testing::AssertionResult reachFileOffer(PtySession& s, std::string_view answers) {
-    if (!s.waitForText(std::string(startPrompt))) {
-        return ::testing::AssertionFailure() << "no intro" << dump(s);
-    }
-    s.type("x");
-    if (!waitForPrompt(s, question(1).prompt)) {
-        return ::testing::AssertionFailure() << "no first question" << dump(s);
-    }
-    s.type(std::string(answers));
-    if (!waitForPrompt(s, fileOffer)) {
-        return ::testing::AssertionFailure() << "no file offer" << dump(s);
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// The key at the final screen's prompt ends the run with status 0.
-void expectNormalEnd(PtySession& s) {
-    ASSERT_TRUE(s.waitForText(std::string(finalPrompt))) << dump(s);
-    s.type("k");
-    auto status = s.waitExit();
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(status->shellStatus(), 0) << status->describe();
-}
 
 TEST(Printout, RunWritesTheFileAndPrintsTheSameResult) {
     if (!PrivateCups::installed()) {
@@ -127,23 +100,6 @@ TEST(Printout, FailedFileAndPrintoutAreToldAndTheRunEnds) {
     std::filesystem::remove_all(emptyBin, ignored);
 }
 
-// A FIFO of the result file's name, which no one reads, holds the file
-// offer in its open; the break key still ends the program at once.
-TEST(Printout, BreakKeyEndsAResultFileThatWaitsForAReader) {
-    PtySession s;
-    ASSERT_EQ(::mkfifo((s.workDir() + "/vysledek.txt").c_str(), 0600), 0);
-    ASSERT_TRUE(reachFileOffer(s, plainAnswers));
-    s.type("a\r");
-    s.settle();
-    s.type("\x03");
-    auto status = s.waitExit();
-    ASSERT_TRUE(status.has_value()) << dump(s);
-    EXPECT_EQ(status->shellStatus(), 255) << status->describe();
-    int row = s.findRow("Chyba: vysledek testu se nepodarilo zapsat do souboru VYSLEDEK.TXT. (Interrupted");
-    EXPECT_GT(row, 0) << dump(s);
-    EXPECT_EQ(s.row(row + 1), " system call)^C") << dump(s);
-}
-
 // A spooler that does not finish (here one that waits for ever) holds the
 // printout; the break key still ends the program. The spooler runs without
 // the terminal, so it could not have asked for anything on it either.
@@ -178,6 +134,88 @@ TEST(Printout, BreakKeyEndsAPrintoutThatTheSpoolerHoldsUp) {
     EXPECT_FALSE(std::filesystem::exists(bin / "tty"));
     std::error_code ignored;
     std::filesystem::remove_all(bin, ignored);
+}
+
+// A stand-in spooler "lp" in a directory of its own, which also records there.
+class StandInSpooler {
+public:
+    explicit StandInSpooler(const std::string& script)
+        : bin_(std::filesystem::temp_directory_path() /
+               ("kadlemor-lp-" + std::to_string(::getpid()) + "-" + std::to_string(++count_))),
+          path_("PATH", bin_.string() + ":/usr/bin:/bin"),
+          record_("FAKE_LP_DIR", bin_.string()) {
+        std::filesystem::create_directories(bin_);
+        std::ofstream(bin_ / "lp") << "#!/bin/sh\n" << script;
+        std::filesystem::permissions(bin_ / "lp", std::filesystem::perms::owner_all);
+    }
+    ~StandInSpooler() {
+        std::error_code ignored;
+        std::filesystem::remove_all(bin_, ignored);
+    }
+    StandInSpooler(const StandInSpooler&) = delete;
+    StandInSpooler& operator=(const StandInSpooler&) = delete;
+
+    const std::filesystem::path& dir() const { return bin_; }
+
+private:
+    static inline int count_ = 0;
+    std::filesystem::path bin_;
+    ScopedEnv path_;
+    ScopedEnv record_;
+};
+
+// A spooler that ignores SIGTERM still cannot hold the program after the
+// break key: a second later it is killed, reaped, and the program ends.
+TEST(Printout, BreakKeyEndsASpoolerThatIgnoresSigterm) {
+    if (::access("/dev/lp0", F_OK) == 0) {
+        GTEST_SKIP() << "a parallel printer device is present; the printout would go there";
+    }
+    StandInSpooler lp("trap '' TERM\n"
+                      "echo $$ > \"$FAKE_LP_DIR/pid\"\n"
+                      "exec sleep 30\n");
+
+    PtySession s;
+    ASSERT_TRUE(reachFileOffer(s));
+    s.type("n\r");
+    ASSERT_TRUE(waitForPrompt(s, printOffer)) << dump(s);
+    s.type("a\r");
+    ASSERT_TRUE(s.waitFor([&] { return !readFile((lp.dir() / "pid").string()).empty(); })) << dump(s);
+    s.settle();
+    s.type("\x03");
+    auto status = s.waitExit();
+    ASSERT_TRUE(status.has_value()) << dump(s);
+    EXPECT_EQ(status->shellStatus(), 255) << status->describe();
+    EXPECT_GT(s.findRow("Chyba: vysledek testu se nepodarilo vytisknout. (lp: killed by signal 9)^C"), 0)
+        << dump(s);
+    pid_t spooler = static_cast<pid_t>(std::stol(readFile((lp.dir() / "pid").string())));
+    EXPECT_EQ(::kill(spooler, 0), -1) << "the spooler is still there";
+    EXPECT_EQ(errno, ESRCH);
+}
+
+// Started with SIGCHLD ignored (an inherited "ignore"), the program still
+// learns that the spooler took the printout and ended well.
+TEST(Printout, SpoolerStatusIsSeenWhenStartedWithSigchldIgnored) {
+    if (::access("/dev/lp0", F_OK) == 0) {
+        GTEST_SKIP() << "a parallel printer device is present; the printout would go there";
+    }
+    StandInSpooler lp("cat > \"$FAKE_LP_DIR/input\"\n"
+                      "exit 0\n");
+
+    SpawnOptions options;
+    options.ignoredSignals = {SIGCHLD};
+    PtySession s(options);
+    ASSERT_TRUE(reachFileOffer(s));
+    s.type("n\r");
+    ASSERT_TRUE(waitForPrompt(s, printOffer)) << dump(s);
+    s.type("a\r");
+    ASSERT_TRUE(s.waitForText(std::string(continuePrompt))) << dump(s);
+    int row = s.findRow("Vysledek testu se tiskne...");
+    EXPECT_GT(row, 0) << dump(s);
+    EXPECT_EQ(s.row(row + 1), continuePrompt) << dump(s);
+    EXPECT_EQ(s.findRow("No child processes"), 0) << dump(s);
+    s.type("k");
+    ASSERT_NO_FATAL_FAILURE(expectNormalEnd(s));
+    EXPECT_EQ(readFile((lp.dir() / "input").string()).size(), 1993U);
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 #include "report/PrinterChannel.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/types.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -28,9 +32,12 @@ using testing::blinkingRed;
 using testing::Dialogue;
 using testing::screenRow;
 
-
 std::string expectedPrintout(std::string_view field) {
     return testing::joinLines(testing::expectedDocument(field));
+}
+
+std::string failedNotice(std::string_view reason) {
+    return std::string(testing::printFailed) + " (" + std::string(reason) + ")";
 }
 
 // The line that says how the printout went, read back across the wrap.
@@ -40,6 +47,17 @@ std::string noticeAt(const Console& console, int row) {
         text += screenRow(console, row + 1);
     }
     return text;
+}
+
+// Polls for a file a stand-in spooler writes when it is ready.
+bool waitForFile(const std::filesystem::path& path) {
+    for (int i = 0; i < 1000; ++i) {
+        if (!testing::readFile(path).empty()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 class PrinterChannelTest : public testing::InTempDirectory {
@@ -52,10 +70,10 @@ protected:
         d.terminal.type("a\r");
         d.terminal.type("k");
         offerPrintout(d.engine, d.console, printer, total);
-        EXPECT_EQ(screenRow(d.console, 2), std::string(printOfferPrompt) + "a");
+        EXPECT_EQ(screenRow(d.console, 2), std::string(testing::printOffer) + "a");
         std::string notice = noticeAt(d.console, 3);
         int promptRow = notice.size() > 80 ? 5 : 4;
-        EXPECT_EQ(screenRow(d.console, promptRow), continuePrompt);
+        EXPECT_EQ(screenRow(d.console, promptRow), testing::continueLine);
         EXPECT_EQ(d.console.cell(1, promptRow).attribute, blinkingRed);
         EXPECT_EQ(d.terminal.keysLeft(), 0U);
         EXPECT_EQ(d.console.takeReadStatus(), ReadStatus::ok);
@@ -70,6 +88,9 @@ protected:
         std::filesystem::permissions(bin / "lp", std::filesystem::perms::owner_all);
         return bin.string();
     }
+
+private:
+    testing::IgnoredOutputSignals ignored_;
 };
 
 TEST_F(PrinterChannelTest, DeviceGetsOneWritePerLine) {
@@ -84,7 +105,7 @@ TEST_F(PrinterChannelTest, DeviceGetsOneWritePerLine) {
     ASSERT_TRUE(printer.usesDevice());
     EXPECT_TRUE(testing::readFile(path("lp0")).empty());  // opening sends nothing
 
-    EXPECT_EQ(printThroughOffer(printer, d, 4321), printingNotice);
+    EXPECT_EQ(printThroughOffer(printer, d, 4321), testing::printing);
 
     std::vector<std::string> lines = testing::expectedDocument(" 4321");
     ASSERT_EQ(writes.size(), lines.size());
@@ -92,6 +113,26 @@ TEST_F(PrinterChannelTest, DeviceGetsOneWritePerLine) {
         EXPECT_EQ(writes[i], lines[i] + "\r\n") << "line " << i + 1;
     }
     EXPECT_EQ(testing::readFile(path("lp0")), expectedPrintout(" 4321"));
+}
+
+// The printer may block at its first line: by then the terminal has every
+// byte of the answer that asked for the printout.
+TEST_F(PrinterChannelTest, ScreenIsUpToDateWhenThePrintoutStarts) {
+    std::ofstream(path("lp0")).close();
+    std::optional<std::string> shownAtFirstWrite;
+    Dialogue d;
+    PrinterChannel printer(d.console.status(), path("lp0"),
+                           [&](int fd, const char* data, std::size_t size) {
+                               if (!shownAtFirstWrite) {
+                                   shownAtFirstWrite = d.terminal.output();
+                               }
+                               return ::write(fd, data, size);
+                           });
+    EXPECT_EQ(printThroughOffer(printer, d, 1), testing::printing);
+    ASSERT_TRUE(shownAtFirstWrite.has_value());
+    const std::string answered = std::string(testing::printOffer) + "a\r\n";
+    ASSERT_GE(shownAtFirstWrite->size(), answered.size());
+    EXPECT_EQ(shownAtFirstWrite->substr(shownAtFirstWrite->size() - answered.size()), answered);
 }
 
 TEST_F(PrinterChannelTest, SixColumnTotalPrintsEightyColumns) {
@@ -104,34 +145,138 @@ TEST_F(PrinterChannelTest, SixColumnTotalPrintsEightyColumns) {
     EXPECT_NE(bytes.find("\r\n" + testing::totalLine("-32768") + "\r\n"), std::string::npos);
 }
 
-TEST_F(PrinterChannelTest, RefusedLineFailsThePrintout) {
-    int calls = 0;
-    Dialogue d;
-    PrinterChannel printer(d.console.status(), "/dev/full",
-                           [&calls](int fd, const char* data, std::size_t size) {
-                               ++calls;
-                               return ::write(fd, data, size);
-                           });
-    ASSERT_TRUE(printer.usesDevice());
-    EXPECT_EQ(printThroughOffer(printer, d, 1),
-              std::string(printFailedNotice) + " (No space left on device)");
-    EXPECT_EQ(calls, 1);
+enum class Destination { device, spooler, noSpooler, schedulerWithoutQueue, schedulerDown };
+
+struct FailedPrintout {
+    const char* what;
+    Destination destination;
+    // The device (relative names inside the test's directory, made empty),
+    // or the stand-in spooler's script.
+    std::string setting;
+    bool interruptWrites;
+    std::string_view reason;
+    int writes;  // how many writes the printout may make; -1: any number
+};
+
+// Every way a printout fails ends in the failure line with the system's
+// reason, then the continue prompt and its key wait as after success.
+TEST_F(PrinterChannelTest, FailedPrintoutIsToldWithItsReason) {
+    const FailedPrintout cases[] = {
+        {"a printer that takes no line", Destination::device, "/dev/full", false,
+         "No space left on device", 1},
+        // A write blocked on the printer is interrupted only by the break
+        // key; the printout ends there instead of waiting again.
+        {"a write cut short by the break key", Destination::device, "lp0", true,
+         "Interrupted system call", 1},
+        {"a spooler that ends with an error", Destination::spooler,
+         "#!/bin/sh\ncat > /dev/null\nexit 3\n", false, "lp: exit status 3", -1},
+        // Its pipe may break under the writes: a write error, not SIGPIPE,
+        // and the spooler's own verdict is the reason shown.
+        {"a spooler that quits without reading", Destination::spooler, "#!/bin/sh\nexit 4\n", false,
+         "lp: exit status 4", -1},
+        {"no spooler on the path", Destination::noSpooler, "", false, "lp: No such file or directory", 0},
+        {"a scheduler without a default destination", Destination::schedulerWithoutQueue, "", false,
+         "lp: exit status 1", -1},
+        {"a scheduler that is down", Destination::schedulerDown, "", false, "lp: exit status 1", -1},
+    };
+    for (const FailedPrintout& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string device = path("no-lp0");
+        std::optional<ScopedEnv> pathVar;
+        std::optional<ScopedEnv> server;
+        // lp must find its destination only through the private scheduler.
+        ScopedEnv noLpDest("LPDEST", std::nullopt);
+        ScopedEnv noPrinter("PRINTER", std::nullopt);
+        std::optional<PrivateCups> cups;
+        switch (c.destination) {
+        case Destination::device:
+            device = c.setting.front() == '/' ? c.setting : path(c.setting.c_str());
+            if (c.setting.front() != '/') {
+                std::ofstream(device).close();
+            }
+            break;
+        case Destination::spooler:
+            pathVar.emplace("PATH", fakeSpooler(c.setting) + ":/usr/bin:/bin");
+            break;
+        case Destination::noSpooler:
+            std::filesystem::create_directories(dir() / "empty");
+            pathVar.emplace("PATH", (dir() / "empty").string());
+            break;
+        case Destination::schedulerWithoutQueue:
+        case Destination::schedulerDown:
+            if (!PrivateCups::installed()) {
+                std::cout << "cupsd is not installed: " << c.what << " skipped\n";
+                continue;
+            }
+            cups.emplace();
+            ASSERT_TRUE(cups->start()) << cups->problem();
+            if (c.destination == Destination::schedulerDown) {
+                ASSERT_TRUE(cups->addQueue()) << cups->problem();
+                std::string socket = cups->socket().string();
+                cups->stop();
+                server.emplace("CUPS_SERVER", socket);
+            }
+            break;
+        }
+
+        int writes = 0;
+        Dialogue d;
+        PrinterChannel printer(d.console.status(), device,
+                               [&writes, &c](int fd, const char* data, std::size_t size) -> ssize_t {
+                                   ++writes;
+                                   if (c.interruptWrites) {
+                                       errno = EINTR;
+                                       return -1;
+                                   }
+                                   return ::write(fd, data, size);
+                               });
+        EXPECT_EQ(printer.usesDevice(), c.destination == Destination::device);
+        EXPECT_EQ(printThroughOffer(printer, d, 1), failedNotice(c.reason));
+        if (c.writes >= 0) {
+            EXPECT_EQ(writes, c.writes);
+        }
+        server.reset();
+        cups.reset();
+    }
 }
 
-// A write blocked on the printer is interrupted only by the break key; the
-// printout ends there instead of waiting again.
-TEST_F(PrinterChannelTest, InterruptedWriteEndsThePrintout) {
-    std::ofstream(path("lp0")).close();
-    int calls = 0;
-    Dialogue d;
-    PrinterChannel printer(d.console.status(), path("lp0"), [&calls](int, const char*, std::size_t) {
-        ++calls;
-        errno = EINTR;
-        return ssize_t{-1};
-    });
-    EXPECT_EQ(printThroughOffer(printer, d, 1),
-              std::string(printFailedNotice) + " (Interrupted system call)");
-    EXPECT_EQ(calls, 1);
+struct StubbornSpooler {
+    const char* what;
+    const char* script;
+    std::string_view reason;
+};
+
+// The break key during the printout: the spooler, in its own session, does
+// not get it, so it is sent SIGTERM, and SIGKILL where it is still there a
+// moment later. Either way it is reaped and the printout has failed.
+TEST_F(PrinterChannelTest, BreakKeyEndsTheSpooler) {
+    const StubbornSpooler cases[] = {
+        {"a spooler that ends at SIGTERM", "echo $$ > \"$FAKE_LP_DIR/pid\"\nexec sleep 30\n",
+         "lp: killed by signal 15"},
+        {"a spooler that ignores SIGTERM", "trap '' TERM\necho $$ > \"$FAKE_LP_DIR/pid\"\nexec sleep 30\n",
+         "lp: killed by signal 9"},
+    };
+    for (const StubbornSpooler& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dir() / "pid");
+        ScopedEnv pathVar("PATH", fakeSpooler(std::string("#!/bin/sh\n") + c.script) + ":/usr/bin:/bin");
+        ScopedEnv record("FAKE_LP_DIR", dir().string());
+
+        Dialogue d;
+        // The break key arrives while the first line is written, once the
+        // spooler is ready.
+        PrinterChannel printer(d.console.status(), path("no-lp0"),
+                               [this](int, const char*, std::size_t) -> ssize_t {
+                                   EXPECT_TRUE(waitForFile(dir() / "pid"));
+                                   errno = EINTR;
+                                   return -1;
+                               });
+        EXPECT_EQ(printThroughOffer(printer, d, 1), failedNotice(c.reason));
+        pid_t spooler = static_cast<pid_t>(std::stol(testing::readFile(dir() / "pid")));
+        // Reaped: the process is gone, not a zombie.
+        EXPECT_EQ(::kill(spooler, 0), -1);
+        EXPECT_EQ(errno, ESRCH);
+    }
 }
 
 TEST_F(PrinterChannelTest, AnswerNoPrintsNothing) {
@@ -141,7 +286,7 @@ TEST_F(PrinterChannelTest, AnswerNoPrintsNothing) {
     d.terminal.type("N\r");
     offerPrintout(d.engine, d.console, printer, 1);
     EXPECT_TRUE(testing::readFile(path("lp0")).empty());
-    EXPECT_EQ(screenRow(d.console, 2), std::string(printOfferPrompt) + "N");
+    EXPECT_EQ(screenRow(d.console, 2), std::string(testing::printOffer) + "N");
     EXPECT_EQ(d.console.cursor().row, 3);
 }
 
@@ -183,7 +328,7 @@ TEST_F(PrinterChannelTest, SpoolerGetsThePrintoutOnItsInput) {
     PrinterChannel printer(d.console.status(), path("no-lp0"));
     EXPECT_FALSE(printer.usesDevice());
     EXPECT_FALSE(std::filesystem::exists(path("args")));  // started only at the printout
-    EXPECT_EQ(printThroughOffer(printer, d, 3000), printingNotice);
+    EXPECT_EQ(printThroughOffer(printer, d, 3000), testing::printing);
     ::close(leaked);
 
     EXPECT_EQ(testing::readFile(path("input")), expectedPrintout(" 3000"));
@@ -196,77 +341,29 @@ TEST_F(PrinterChannelTest, SpoolerGetsThePrintoutOnItsInput) {
     session >> pid >> sid >> tty;
     EXPECT_EQ(sid, pid);
     EXPECT_EQ(tty, "0");
-    // SIGPIPE is ignored in the program, not in the spooler.
+    // SIGPIPE and SIGXFSZ are ignored in the program, not in the spooler.
     std::string sigign = testing::readFile(path("sigign"));
     ASSERT_EQ(sigign.rfind("SigIgn:", 0), 0U);
     unsigned long long ignoredMask = std::stoull(sigign.substr(7), nullptr, 16);
     EXPECT_EQ(ignoredMask & (1ULL << (SIGPIPE - 1)), 0ULL);
-}
-
-TEST_F(PrinterChannelTest, SpoolerErrorExitFailsThePrintout) {
-    std::string bin = fakeSpooler("#!/bin/sh\ncat > /dev/null\nexit 3\n");
-    ScopedEnv pathVar("PATH", bin + ":/usr/bin:/bin");
-    Dialogue d;
-    PrinterChannel printer(d.console.status(), path("no-lp0"));
-    EXPECT_EQ(printThroughOffer(printer, d, 1),
-              std::string(printFailedNotice) + " (lp: exit status 3)");
-}
-
-TEST_F(PrinterChannelTest, MissingSpoolerFailsThePrintout) {
-    std::filesystem::create_directory(dir() / "empty");
-    ScopedEnv pathVar("PATH", (dir() / "empty").string());
-    Dialogue d;
-    PrinterChannel printer(d.console.status(), path("no-lp0"));
-    EXPECT_EQ(printThroughOffer(printer, d, 1),
-              std::string(printFailedNotice) + " (lp: No such file or directory)");
+    EXPECT_EQ(ignoredMask & (1ULL << (SIGXFSZ - 1)), 0ULL);
 }
 
 // The real CUPS client against a scheduler of the test's own.
-class SpoolerTest : public PrinterChannelTest {
-protected:
-    void SetUp() override {
-        if (!PrivateCups::installed()) {
-            GTEST_SKIP() << "cupsd is not installed";
-        }
-        PrinterChannelTest::SetUp();
+TEST_F(PrinterChannelTest, PrintoutArrivesUnalteredThroughTheScheduler) {
+    if (!PrivateCups::installed()) {
+        GTEST_SKIP() << "cupsd is not installed";
     }
-    // lp must find its destination only through the private scheduler.
-    ScopedEnv noLpDest_{"LPDEST", std::nullopt};
-    ScopedEnv noPrinter_{"PRINTER", std::nullopt};
-};
-
-TEST_F(SpoolerTest, PrintoutArrivesUnaltered) {
+    ScopedEnv noLpDest("LPDEST", std::nullopt);
+    ScopedEnv noPrinter("PRINTER", std::nullopt);
     PrivateCups cups;
     ASSERT_TRUE(cups.start()) << cups.problem();
     ASSERT_TRUE(cups.addQueue()) << cups.problem();
 
     Dialogue d;
     PrinterChannel printer(d.console.status(), path("no-lp0"));
-    EXPECT_EQ(printThroughOffer(printer, d, -10000), printingNotice);
+    EXPECT_EQ(printThroughOffer(printer, d, -10000), testing::printing);
     EXPECT_EQ(cups.printed(), expectedPrintout("-10000")) << cups.log();
-}
-
-TEST_F(SpoolerTest, NoDefaultDestinationFailsThePrintout) {
-    PrivateCups cups;
-    ASSERT_TRUE(cups.start()) << cups.problem();
-    Dialogue d;
-    PrinterChannel printer(d.console.status(), path("no-lp0"));
-    EXPECT_EQ(printThroughOffer(printer, d, 1),
-              std::string(printFailedNotice) + " (lp: exit status 1)");
-}
-
-TEST_F(SpoolerTest, SchedulerDownFailsThePrintout) {
-    PrivateCups cups;
-    ASSERT_TRUE(cups.start()) << cups.problem();
-    ASSERT_TRUE(cups.addQueue()) << cups.problem();
-    std::string socket = cups.socket().string();
-    cups.stop();
-    ScopedEnv server("CUPS_SERVER", socket);
-
-    Dialogue d;
-    PrinterChannel printer(d.console.status(), path("no-lp0"));
-    EXPECT_EQ(printThroughOffer(printer, d, 1),
-              std::string(printFailedNotice) + " (lp: exit status 1)");
 }
 
 }  // namespace

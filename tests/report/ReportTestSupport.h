@@ -4,6 +4,7 @@
 // shows them, a channel that records lines, and a fresh working directory.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -19,11 +20,33 @@
 
 #include "console/Console.h"
 #include "console/OutputChannel.h"
-#include "questionnaire/TestRun.h"
-#include "report/ResultReport.h"
+#include "questionnaire/QuestionEngine.h"
 #include "support/MemoryTerminal.h"
 
 namespace kadlemor::testing {
+
+// The texts of the dialogue around the report, as the user reads them.
+inline constexpr std::string_view fileOffer = "Prejete si zapsat vysledek testu do souboru? (A/N): ";
+inline constexpr std::string_view printOffer = "Prejete si vysledek testu vytisknout? (A/N): ";
+inline constexpr std::string_view warningLine1 =
+    "Upozorneni: Spravny obsah tohoto souboru uvidite pouze pri pouziti DOSOVEHO ";
+inline constexpr std::string_view warningLine2 = "prohlizece. (NC, VC, FAR...)";
+inline constexpr std::string_view fileWritten = "Vysledek testu byl zapsan do souboru VYSLEDEK.TXT.";
+inline constexpr std::string_view fileFailed =
+    "Chyba: vysledek testu se nepodarilo zapsat do souboru VYSLEDEK.TXT.";
+inline constexpr std::string_view printing = "Vysledek testu se tiskne...";
+inline constexpr std::string_view printFailed = "Chyba: vysledek testu se nepodarilo vytisknout.";
+inline constexpr std::string_view continueLine = "Pokracujte libovolnou klavesou...";
+inline constexpr std::string_view closingLine = "Program muzete ukoncit stiskem libovolne klavesy...";
+inline constexpr std::string_view credit =
+    "Napsal autor programu KADLEMOR pro firmu Kadlemor Software, prava vyhrazena.";
+
+// The three banner lines: double rules, the name and version in the middle.
+const std::array<std::string, 3> bannerLines = {
+    "\xC9" + std::string(77, '\xCD') + "\xBB",
+    "\xCC" + std::string(27, '\xCD') + " KADLEMOR. Verze 0,27. " + std::string(27, '\xCD') + "\xB9",
+    "\xC8" + std::string(77, '\xCD') + "\xBC",
+};
 
 // The rating table, both forms, as a reader of the document sees them.
 const std::array<std::string_view, 17> documentTable = {
@@ -75,16 +98,16 @@ inline std::string totalLine(std::string_view field) {
 
 // The 28 lines of the document for a total whose field is given.
 inline std::vector<std::string> expectedDocument(std::string_view field) {
-    std::vector<std::string> lines(banner.begin(), banner.end());
+    std::vector<std::string> lines(bannerLines.begin(), bannerLines.end());
     lines.emplace_back();
     lines.emplace_back(heading);
     lines.emplace_back();
     lines.emplace_back(documentTable[0]);
     lines.push_back(totalLine(field));
-    lines.emplace_back(banner[2]);
+    lines.emplace_back(bannerLines[2]);
     lines.emplace_back();
     lines.insert(lines.end(), documentTable.begin(), documentTable.end());
-    lines.emplace_back(creditLine);
+    lines.emplace_back(credit);
     return lines;
 }
 
@@ -162,5 +185,29 @@ struct Dialogue {
 };
 
 constexpr std::uint8_t blinkingRed = 0x8C;
+
+// The program ignores SIGPIPE and SIGXFSZ for its whole life (a spooler
+// that quits early, a file-size limit); a test of the channels does the same
+// for its own length.
+class IgnoredOutputSignals {
+public:
+    IgnoredOutputSignals() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGPIPE, &ignore, &pipe_);
+        ::sigaction(SIGXFSZ, &ignore, &fileSize_);
+    }
+    ~IgnoredOutputSignals() {
+        ::sigaction(SIGPIPE, &pipe_, nullptr);
+        ::sigaction(SIGXFSZ, &fileSize_, nullptr);
+    }
+    IgnoredOutputSignals(const IgnoredOutputSignals&) = delete;
+    IgnoredOutputSignals& operator=(const IgnoredOutputSignals&) = delete;
+
+private:
+    struct sigaction pipe_ {};
+    struct sigaction fileSize_ {};
+};
 
 }  // namespace kadlemor::testing

@@ -1,22 +1,22 @@
 #include "report/ResultFile.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <thread>
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "console/Console.h"
 #include "questionnaire/QuestionEngine.h"
+#include "report/PrinterChannel.h"
 #include "report/ReportTestSupport.h"
 #include "report/ResultOffers.h"
 #include "support/MemoryTerminal.h"
@@ -24,12 +24,16 @@
 namespace kadlemor {
 namespace {
 
+namespace fs = std::filesystem;
+
 using testing::blinkingRed;
 using testing::Dialogue;
 using testing::screenRow;
 
+constexpr const char* name = "vysledek.txt";
+
 std::string expectedFile(std::string_view field) {
-    std::vector<std::string> lines{std::string(fileWarningLines[0]), std::string(fileWarningLines[1]), ""};
+    std::vector<std::string> lines{std::string(testing::warningLine1), std::string(testing::warningLine2), ""};
     for (const std::string& line : testing::expectedDocument(field)) {
         lines.push_back(line);
     }
@@ -38,13 +42,47 @@ std::string expectedFile(std::string_view field) {
 
 // The same 31 lines that the file offer writes, onto a given file channel.
 void writeThirtyOneLines(ResultFile& file, std::int16_t total) {
-    for (std::string_view line : fileWarningLines) {
-        file.writeText(line);
-        file.endLine();
-    }
+    file.writeText(testing::warningLine1);
+    file.endLine();
+    file.writeText(testing::warningLine2);
+    file.endLine();
     file.endLine();
     ResultReport(total).writeDocument(file);
 }
+
+void writeFile(const fs::path& path, const std::string& bytes, mode_t mode) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    ::chmod(path.c_str(), mode);
+}
+
+mode_t modeOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+// Files a replacement left behind: every hidden name below the directory.
+std::vector<std::string> leftovers(const fs::path& dir) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (entry.path().filename().string().front() == '.') {
+            found.push_back(entry.path().string());
+        }
+    }
+    return found;
+}
+
+// The umask for one scope.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(old_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t old_;
+};
 
 constexpr std::uint8_t white = 0x0F;
 
@@ -57,15 +95,16 @@ TEST_F(ResultFileTest, FileOfferWritesThirtyOneLines) {
 
     offerResultFile(d.engine, d.console, 1234);
 
-    std::string bytes = testing::readFile(ResultFile::fileName);
+    std::string bytes = testing::readFile(name);
     EXPECT_EQ(bytes, expectedFile(" 1234"));
-    EXPECT_EQ(bytes.size(), 2025 + creditLine.size() + 2);
+    EXPECT_EQ(bytes.size(), 2025 + testing::credit.size() + 2);
     EXPECT_EQ(bytes.back(), '\n');
+    EXPECT_EQ(leftovers(dir()), std::vector<std::string>{});
 
-    EXPECT_EQ(screenRow(d.console, 1), std::string(fileOfferPrompt) + "a");
-    EXPECT_EQ(screenRow(d.console, 2), fileWrittenNotice);
+    EXPECT_EQ(screenRow(d.console, 1), std::string(testing::fileOffer) + "a");
+    EXPECT_EQ(screenRow(d.console, 2), testing::fileWritten);
     EXPECT_EQ(d.console.cell(1, 2).attribute, white);
-    EXPECT_EQ(screenRow(d.console, 3), continuePrompt);
+    EXPECT_EQ(screenRow(d.console, 3), testing::continueLine);
     EXPECT_EQ(d.console.cell(1, 3).attribute, blinkingRed);
     EXPECT_EQ(d.console.cursor().row, 4);
     EXPECT_EQ(d.console.attribute(), white);
@@ -76,37 +115,79 @@ TEST_F(ResultFileTest, AnswerNoLeavesNoFile) {
     Dialogue d;
     d.terminal.type("ne\r");
     offerResultFile(d.engine, d.console, 1234);
-    EXPECT_FALSE(std::filesystem::exists(ResultFile::fileName));
+    EXPECT_FALSE(fs::exists(name));
     EXPECT_EQ(screenRow(d.console, 2), "");
     EXPECT_EQ(d.console.cursor().row, 2);
 }
 
-TEST_F(ResultFileTest, LongerOldFileIsReplacedWhole) {
-    std::ofstream(std::string(ResultFile::fileName), std::ios::binary) << std::string(5000, 'x');
-    ReadStatus status = ReadStatus::ok;
-    {
-        ResultFile file(status);
-        writeThirtyOneLines(file, -10000);
-        file.close();
-    }
-    EXPECT_EQ(status, ReadStatus::ok);
-    std::string bytes = testing::readFile(ResultFile::fileName);
-    EXPECT_EQ(bytes, expectedFile("-10000"));
-    // The six-column total makes line 11 80 characters long.
-    EXPECT_NE(bytes.find(testing::totalLine("-10000") + "\r\n"), std::string::npos);
-}
+struct Replacement {
+    const char* what;
+    // Sets up the directory before the file is written.
+    std::function<void(const fs::path& dir)> prepare;
+    // Where the text must land, relative to the directory.
+    const char* lands;
+    mode_t mode;
+};
 
-TEST_F(ResultFileTest, PermissionsComeFromTheUmask) {
-    mode_t old = ::umask(027);
-    ReadStatus status = ReadStatus::ok;
-    {
-        ResultFile file(status);
-        file.close();
+// The new file takes the old one's place whole: its permissions where there
+// was one (else those of a plain create under the umask), at the end of the
+// links the name starts, the links themselves left as they were.
+TEST_F(ResultFileTest, NewFileTakesTheOldOnesPlace) {
+    const Replacement cases[] = {
+        {"no file yet", [](const fs::path&) {}, "vysledek.txt", 0640},
+        {"a longer old file",
+         [](const fs::path&) { writeFile(name, std::string(5000, 'x'), 0604); }, "vysledek.txt", 0604},
+        {"a relative link into a subdirectory",
+         [](const fs::path&) {
+             fs::create_directory("sub");
+             writeFile("sub/real.txt", "old", 0600);
+             fs::create_symlink("sub/real.txt", name);
+         },
+         "sub/real.txt", 0600},
+        {"a chain of links that ends in an absolute one",
+         [](const fs::path& dir) {
+             fs::create_directory("far");
+             writeFile("far/target.txt", std::string(3000, 'y'), 0620);
+             fs::create_symlink(dir / "far/target.txt", "far/hop");
+             fs::create_symlink("far/hop", name);
+         },
+         "far/target.txt", 0620},
+        {"a link to a file not there yet",
+         [](const fs::path&) {
+             fs::create_directory("sub");
+             fs::create_symlink("sub/new.txt", name);
+         },
+         "sub/new.txt", 0640},
+    };
+    for (const Replacement& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(dir())) {
+            fs::remove_all(entry.path());
+        }
+        c.prepare(dir());
+        const bool linked = fs::is_symlink(name);
+        const fs::path linkTarget = linked ? fs::read_symlink(name) : fs::path();
+
+        ScopedUmask umask(027);
+        ReadStatus status = ReadStatus::ok;
+        {
+            ResultFile file(status);
+            writeThirtyOneLines(file, -10000);
+            file.close();
+            EXPECT_TRUE(file.failureReason().empty()) << file.failureReason();
+        }
+        EXPECT_EQ(status, ReadStatus::ok);
+        const std::string bytes = testing::readFile(c.lands);
+        EXPECT_EQ(bytes, expectedFile("-10000"));
+        // The six-column total makes line 11 80 characters long.
+        EXPECT_NE(bytes.find(testing::totalLine("-10000") + "\r\n"), std::string::npos);
+        EXPECT_EQ(modeOf(c.lands), c.mode);
+        EXPECT_EQ(fs::is_symlink(name), linked);
+        if (linked) {
+            EXPECT_EQ(fs::read_symlink(name), linkTarget);
+        }
+        EXPECT_EQ(leftovers(dir()), std::vector<std::string>{});
     }
-    ::umask(old);
-    struct stat info {};
-    ASSERT_EQ(::stat(std::string(ResultFile::fileName).c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0640U);
 }
 
 // Text goes to the file in whole buffers of 128 bytes; only the close
@@ -132,87 +213,183 @@ TEST_F(ResultFileTest, WritesWholeBuffers) {
         joined += chunks[i];
     }
     EXPECT_EQ(joined, expected);
-    EXPECT_EQ(testing::readFile(ResultFile::fileName), expected);
+    EXPECT_EQ(testing::readFile(name), expected);
 }
 
-TEST_F(ResultFileTest, FailedWriteStopsTheRest) {
-    int calls = 0;
-    ReadStatus status = ReadStatus::ok;
-    ResultFile file(status, [&calls](int fd, const char* data, std::size_t size) -> ssize_t {
-        if (++calls == 3) {
-            errno = EIO;
-            return -1;
+struct WriteFailure {
+    int failingCall;
+    int error;
+    std::string_view reason;
+};
+
+// A write that fails (a full disk, a file-size limit, an I/O error, the
+// break key) ends the file there: nothing more is tried, the old file stays
+// as it was, and the new one is removed. Short writes before it are taken
+// up again.
+TEST_F(ResultFileTest, FailedWriteLeavesTheOldFile) {
+    const WriteFailure cases[] = {
+        {3, EIO, "Input/output error"},
+        {2, ENOSPC, "No space left on device"},
+        {5, EFBIG, "File too large"},
+        // Only the break key interrupts a system call here; trying again
+        // could wait for ever and leave the break key unanswered.
+        {1, EINTR, "Interrupted system call"},
+    };
+    const std::string old = "the result of an earlier run\r\n";
+    for (const WriteFailure& c : cases) {
+        SCOPED_TRACE(c.reason);
+        writeFile(name, old, 0640);
+        int calls = 0;
+        ReadStatus status = ReadStatus::ok;
+        {
+            ResultFile file(status, [&calls, &c](int fd, const char* data, std::size_t size) -> ssize_t {
+                if (++calls == c.failingCall) {
+                    errno = c.error;
+                    return -1;
+                }
+                return ::write(fd, data, size > 50 ? 50 : size);
+            });
+            writeThirtyOneLines(file, 1);
+            file.close();
+            EXPECT_EQ(file.failureReason(), c.reason);
         }
-        // Short writes are taken up again.
-        return ::write(fd, data, size > 50 ? 50 : size);
-    });
-    writeThirtyOneLines(file, 1);
-    file.close();
-    EXPECT_EQ(status, ReadStatus::failed);
-    EXPECT_EQ(calls, 3);
-    EXPECT_EQ(file.failureReason(), "Input/output error");
-    EXPECT_EQ(testing::readFile(ResultFile::fileName), expectedFile("    1").substr(0, 100));
+        EXPECT_EQ(status, ReadStatus::failed);
+        EXPECT_EQ(calls, c.failingCall);
+        EXPECT_EQ(testing::readFile(name), old);
+        EXPECT_EQ(modeOf(name), 0640U);
+        EXPECT_EQ(leftovers(dir()), std::vector<std::string>{});
+    }
 }
 
-// Only the break key interrupts a system call here, so an interrupted open
-// or write ends the file at once: trying again could wait for ever and
-// leave the break key unanswered.
-TEST_F(ResultFileTest, InterruptedWriteEndsTheFile) {
-    int calls = 0;
-    ReadStatus status = ReadStatus::ok;
-    ResultFile file(status, [&calls](int fd, const char* data, std::size_t size) -> ssize_t {
-        if (++calls == 1) {
-            errno = EINTR;
-            return -1;
-        }
-        return ::write(fd, data, size);
-    });
-    writeThirtyOneLines(file, 1);
-    file.close();
-    EXPECT_EQ(status, ReadStatus::failed);
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(file.failureReason(), "Interrupted system call");
+struct RefusedName {
+    const char* what;
+    std::function<void()> prepare;
+    std::string_view reason;
+    fs::file_type typeAfter;  // of the name, not followed
+};
+
+// Socket of the given name, bound and left in the directory.
+void makeSocket(const char* path) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
 }
 
-void ignoreSignal(int) {}
-
-// A FIFO of that name and no reader: the open waits until a signal comes.
-TEST_F(ResultFileTest, InterruptedOpenEndsTheFile) {
-    ASSERT_EQ(::mkfifo("vysledek.txt", 0600), 0);
-    struct sigaction action {};
-    struct sigaction previous {};
-    action.sa_handler = ignoreSignal;  // no SA_RESTART, as for the break key
-    sigemptyset(&action.sa_mask);
-    ASSERT_EQ(::sigaction(SIGALRM, &action, &previous), 0);
-
-    // Signals until the open gives up; after two seconds a reader lets an
-    // open that tried again go through, so a failure cannot hang the test.
-    std::atomic<bool> opened{false};
-    const pthread_t opener = ::pthread_self();
-    std::thread interrupter([&opened, opener] {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (!opened && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            ::pthread_kill(opener, SIGALRM);
+// A name that is no regular file is refused without being opened: nothing
+// is written to it or beside it, and it stays what it was. Root passes
+// permission checks, so the refusal comes from what the name is.
+TEST_F(ResultFileTest, NameThatIsNoRegularFileIsRefused) {
+    const RefusedName cases[] = {
+        {"a directory", [] { fs::create_directory(name); }, "Is a directory", fs::file_type::directory},
+        {"a FIFO", [] { ASSERT_EQ(::mkfifo(name, 0600), 0); }, "Not a regular file", fs::file_type::fifo},
+        {"a socket", [] { makeSocket(name); }, "Not a regular file", fs::file_type::socket},
+        {"a link to a device", [] { fs::create_symlink("/dev/full", name); }, "Not a regular file",
+         fs::file_type::symlink},
+        {"a loop of links",
+         [] {
+             fs::create_symlink("other", name);
+             fs::create_symlink(name, "other");
+         },
+         "Too many levels of symbolic links", fs::file_type::symlink},
+    };
+    for (const RefusedName& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(dir())) {
+            fs::remove_all(entry.path());
         }
-        int reader = opened ? -1 : ::open("vysledek.txt", O_RDONLY | O_NONBLOCK);
-        while (!opened) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        c.prepare();
+        // A reader, so that an open of the FIFO would not block the test but
+        // let its bytes be seen.
+        int reader = fs::symlink_status(name).type() == fs::file_type::fifo ? ::open(name, O_RDONLY | O_NONBLOCK) : -1;
+
+        int calls = 0;
+        ReadStatus status = ReadStatus::ok;
+        {
+            ResultFile file(status, [&calls](int fd, const char* data, std::size_t size) {
+                ++calls;
+                return ::write(fd, data, size);
+            });
+            EXPECT_EQ(status, ReadStatus::failed);
+            writeThirtyOneLines(file, 1);
+            file.close();
+            EXPECT_EQ(file.failureReason(), c.reason);
         }
+        EXPECT_EQ(calls, 0);
+        EXPECT_EQ(fs::symlink_status(name).type(), c.typeAfter);
         if (reader >= 0) {
+            char byte = 0;
+            // No writer and nothing written: the end of the data at once.
+            EXPECT_EQ(::read(reader, &byte, 1), 0);
             ::close(reader);
         }
-    });
+        EXPECT_EQ(leftovers(dir()), std::vector<std::string>{});
+    }
+}
+
+// The name became a directory while the file was written: the new file
+// cannot take its place and is removed.
+TEST_F(ResultFileTest, NameTakenMeanwhileFailsTheReplacement) {
+    ReadStatus status = ReadStatus::ok;
+    ResultFile file(status);
+    writeThirtyOneLines(file, 1);
+    fs::create_directory(name);
+    writeFile(fs::path(name) / "inside", "kept", 0644);
+    file.close();
+    EXPECT_EQ(status, ReadStatus::failed);
+    EXPECT_EQ(file.failureReason(), "Is a directory");
+    EXPECT_EQ(testing::readFile(fs::path(name) / "inside"), "kept");
+    EXPECT_EQ(leftovers(dir()), std::vector<std::string>{});
+}
+
+// Two runs write at once: each has a file of its own, and the later to
+// finish leaves its whole result.
+TEST_F(ResultFileTest, TwoRunsAtOnceLeaveOneWholeResult) {
+    ReadStatus firstStatus = ReadStatus::ok;
+    ReadStatus secondStatus = ReadStatus::ok;
+    ResultFile first(firstStatus);
+    ResultFile second(secondStatus);
+    writeThirtyOneLines(first, 1111);
+    writeThirtyOneLines(second, 2222);
+    second.close();
+    EXPECT_EQ(testing::readFile(name), expectedFile(" 2222"));
+    first.close();
+    EXPECT_EQ(firstStatus, ReadStatus::ok);
+    EXPECT_EQ(secondStatus, ReadStatus::ok);
+    EXPECT_EQ(testing::readFile(name), expectedFile(" 1111"));
+    EXPECT_EQ(leftovers(dir()), std::vector<std::string>{});
+}
+
+// The status is shared: failed before the file began, the text is dropped,
+// so the old file is not replaced by a cut one.
+TEST_F(ResultFileTest, StatusFailedBeforehandKeepsTheOldFile) {
+    writeFile(name, "old", 0644);
+    ReadStatus status = ReadStatus::failed;
+    {
+        ResultFile file(status);
+        writeThirtyOneLines(file, 1);
+        file.close();
+        EXPECT_TRUE(file.failureReason().empty());
+    }
+    EXPECT_EQ(status, ReadStatus::failed);
+    EXPECT_EQ(testing::readFile(name), "old");
+    EXPECT_EQ(leftovers(dir()), std::vector<std::string>{});
+}
+
+// A file abandoned before its close (the program ends) leaves no trace.
+TEST_F(ResultFileTest, UnfinishedFileIsRemoved) {
+    writeFile(name, "old", 0644);
     ReadStatus status = ReadStatus::ok;
     {
         ResultFile file(status);
-        opened = true;
-        interrupter.join();
-        file.close();
-        EXPECT_EQ(file.failureReason(), "Interrupted system call");
+        writeThirtyOneLines(file, 1);
+        EXPECT_EQ(leftovers(dir()).size(), 1U);
     }
-    ::sigaction(SIGALRM, &previous, nullptr);
-    EXPECT_EQ(status, ReadStatus::failed);
+    EXPECT_EQ(testing::readFile(name), "old");
+    EXPECT_EQ(leftovers(dir()), std::vector<std::string>{});
 }
 
 struct BrokenFile {
@@ -221,17 +398,15 @@ struct BrokenFile {
     std::string_view reason;
 };
 
-// Root passes permission checks, so the failures come from what the name is.
 TEST_F(ResultFileTest, FailureIsReportedAndTheRunGoesOn) {
     const BrokenFile cases[] = {
-        {"a directory", [] { std::filesystem::create_directory("vysledek.txt"); }, "Is a directory"},
-        {"a full device", [] { std::filesystem::create_symlink("/dev/full", "vysledek.txt"); },
-         "No space left on device"},
+        {"a directory", [] { fs::create_directory(name); }, "Is a directory"},
+        {"a link to a device", [] { fs::create_symlink("/dev/full", name); }, "Not a regular file"},
     };
     for (const BrokenFile& c : cases) {
         SCOPED_TRACE(c.what);
         std::error_code ignored;
-        std::filesystem::remove_all("vysledek.txt", ignored);
+        fs::remove_all(name, ignored);
         c.prepare();
 
         Dialogue d;
@@ -242,17 +417,17 @@ TEST_F(ResultFileTest, FailureIsReportedAndTheRunGoesOn) {
 
         offerResultFile(d.engine, d.console, 1234);
         // The reason makes the line longer than a row; the console wraps it.
-        const std::string line = std::string(fileFailedNotice) + " (" + std::string(c.reason) + ")";
+        const std::string line = std::string(testing::fileFailed) + " (" + std::string(c.reason) + ")";
         ASSERT_GT(line.size(), 80U);
         ASSERT_LT(line.size(), 160U);
         EXPECT_EQ(screenRow(d.console, 2), line.substr(0, 80));
         EXPECT_EQ(screenRow(d.console, 3), line.substr(80));
-        EXPECT_EQ(screenRow(d.console, 4), continuePrompt);
+        EXPECT_EQ(screenRow(d.console, 4), testing::continueLine);
         EXPECT_EQ(d.console.cell(1, 4).attribute, blinkingRed);
 
         offerPrintout(d.engine, d.console, printer, 1234);
         EXPECT_EQ(screenRow(d.console, 5), "");
-        EXPECT_EQ(screenRow(d.console, 6), std::string(printOfferPrompt) + "n");
+        EXPECT_EQ(screenRow(d.console, 6), std::string(testing::printOffer) + "n");
         EXPECT_EQ(d.console.takeReadStatus(), ReadStatus::ok);
         EXPECT_EQ(d.terminal.keysLeft(), 0U);
     }

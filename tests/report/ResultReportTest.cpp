@@ -34,7 +34,7 @@ TEST(ResultReport, TotalFieldAndBoxLine) {
         EXPECT_EQ(channel.lines()[0], documentTable[0]);
         EXPECT_EQ(channel.lines()[1], testing::totalLine(c.field));
         EXPECT_EQ(channel.lines()[1].size(), c.field.size() == 5 ? 79U : 80U);
-        EXPECT_EQ(channel.lines()[2], banner[2]);
+        EXPECT_EQ(channel.lines()[2], testing::bannerLines[2]);
         EXPECT_TRUE(channel.pending().empty());
     }
 }
@@ -88,7 +88,7 @@ TEST(ResultReport, FinalScreenFillsTheScreen) {
 
     EXPECT_EQ(testing::screenRow(console, 1), documentTable[0]);
     EXPECT_EQ(testing::screenRow(console, 2), testing::totalLine(" 1234"));
-    EXPECT_EQ(testing::screenRow(console, 3), banner[2]);
+    EXPECT_EQ(testing::screenRow(console, 3), testing::bannerLines[2]);
     for (int row = 1; row <= 3; ++row) {
         EXPECT_EQ(rowAttribute(console, row), green) << "row " << row;
     }
@@ -97,9 +97,9 @@ TEST(ResultReport, FinalScreenFillsTheScreen) {
         EXPECT_EQ(testing::screenRow(console, 5 + i), screenTable[static_cast<std::size_t>(i)]);
         EXPECT_EQ(rowAttribute(console, 5 + i), white);
     }
-    EXPECT_EQ(testing::screenRow(console, 22), creditLine);
+    EXPECT_EQ(testing::screenRow(console, 22), testing::credit);
     EXPECT_EQ(testing::screenRow(console, 23), "");
-    EXPECT_EQ(testing::screenRow(console, 24), closingPrompt);
+    EXPECT_EQ(testing::screenRow(console, 24), testing::closingLine);
     EXPECT_EQ(rowAttribute(console, 24), blinkingRed);
     EXPECT_EQ(testing::screenRow(console, 25), "");
     EXPECT_EQ(console.cursor().row, 25);
@@ -124,9 +124,9 @@ TEST(ResultReport, SixColumnTotalWrapsOnTheScreen) {
     EXPECT_EQ(testing::screenRow(console, 3), testing::totalLine("-10000"));
     EXPECT_EQ(console.cell(80, 3).character, 0xBA);
     EXPECT_EQ(testing::screenRow(console, 4), "");
-    EXPECT_EQ(testing::screenRow(console, 5), banner[2]);
+    EXPECT_EQ(testing::screenRow(console, 5), testing::bannerLines[2]);
     EXPECT_EQ(testing::screenRow(console, 7), screenTable[0]);
-    EXPECT_EQ(testing::screenRow(console, 26), closingPrompt);
+    EXPECT_EQ(testing::screenRow(console, 26), testing::closingLine);
 }
 
 }  // namespace

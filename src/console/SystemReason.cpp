@@ -1,4 +1,4 @@
-#include "report/SystemReason.h"
+#include "console/SystemReason.h"
 
 #include <locale.h>
 #include <string.h>

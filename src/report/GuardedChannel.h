@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/Console.h"
+#include "console/OutputChannel.h"
+#include "report/WriteCall.h"
+
+namespace kadlemor {
+
+// What the result file and the printer share. Text and line ends go on only
+// while the shared read status is ok; a failure sets it to failed and keeps
+// the system's words for the first one.
+class GuardedChannel : public OutputChannel {
+public:
+    GuardedChannel(const GuardedChannel&) = delete;
+    GuardedChannel& operator=(const GuardedChannel&) = delete;
+
+    void writeText(std::string_view text) final;
+    void endLine() final;
+
+    // The system's words for the first failure, empty while there was none.
+    const std::string& failureReason() const { return reason_; }
+
+protected:
+    GuardedChannel(ReadStatus& status, WriteCall write);
+    ~GuardedChannel() = default;
+
+    bool failed() const { return status_ == ReadStatus::failed; }
+    // The first reason stays.
+    void fail(std::string reason);
+    void failWithError(int error);
+    // For a verdict that explains the failures before it.
+    void failInstead(std::string reason);
+
+    // Every byte to the descriptor, through the write call. A short write is
+    // taken up again; an interrupted one fails like any other error, since
+    // only the break key interrupts it. 0, or the error that ended it.
+    int writeAll(int fd, std::string_view bytes);
+
+private:
+    virtual void takeText(std::string_view text) = 0;
+    virtual void takeLineEnd() = 0;
+
+    ReadStatus& status_;
+    WriteCall write_;
+    std::string reason_;
+};
+
+}  // namespace kadlemor

@@ -1,0 +1,92 @@
+// The result file in whole runs: what takes its name, and what a failed
+// write leaves behind.
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/Dialogue.h"
+#include "e2e/Harness.h"
+#include "e2e/ResultRun.h"
+
+namespace kadlemor::e2e {
+namespace {
+
+const std::string fileFailed = "Chyba: vysledek testu se nepodarilo zapsat do souboru VYSLEDEK.TXT.";
+
+// Hidden names in the working directory: new files a failure left behind.
+std::vector<std::string> leftovers(const std::string& dir) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().filename().string().front() == '.') {
+            found.push_back(entry.path().filename().string());
+        }
+    }
+    return found;
+}
+
+// The file offer answered A: the failure line (wrapped after its 80th
+// column), the continue prompt; then N at the print offer, and a normal end.
+void expectFailureToldAndNormalEnd(PtySession& s, const std::string& reason) {
+    s.type("a\r");
+    ASSERT_TRUE(s.waitForText(std::string(continuePrompt))) << dump(s);
+    const std::string line = fileFailed + " (" + reason + ")";
+    int row = s.findRow(line.substr(0, 80));
+    EXPECT_GT(row, 0) << dump(s);
+    EXPECT_EQ(s.row(row + 1), line.substr(80)) << dump(s);
+    EXPECT_EQ(s.row(row + 2), continuePrompt) << dump(s);
+    s.type("k");
+    ASSERT_TRUE(waitForPrompt(s, printOffer)) << dump(s);
+    s.type("n\r");
+    ASSERT_NO_FATAL_FAILURE(expectNormalEnd(s));
+}
+
+// A FIFO of the file's name, which no one reads, is refused at once instead
+// of holding the offer until the break key.
+TEST(ResultFile, FifoOfTheNameIsRefusedAtOnce) {
+    PtySession s;
+    const std::string name = s.workDir() + "/vysledek.txt";
+    ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+    ASSERT_TRUE(reachFileOffer(s));
+    ASSERT_NO_FATAL_FAILURE(expectFailureToldAndNormalEnd(s, "Not a regular file"));
+    struct stat info {};
+    ASSERT_EQ(::lstat(name.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(leftovers(s.workDir()), std::vector<std::string>{});
+}
+
+const std::string oldResult = "the whole result of an earlier run\r\n";
+
+// A file-size limit below the result's size makes a write fail with EFBIG:
+// the failure is told, the old file stays whole, nothing is left beside it.
+void runWithFileSizeLimit(std::vector<int> ignoredSignals) {
+    SpawnOptions options;
+    options.files = {{"vysledek.txt", oldResult}};
+    options.limits = {{RLIMIT_FSIZE, 1024}};
+    options.ignoredSignals = std::move(ignoredSignals);
+    PtySession s(options);
+    ASSERT_TRUE(reachFileOffer(s));
+    ASSERT_NO_FATAL_FAILURE(expectFailureToldAndNormalEnd(s, "File too large"));
+    EXPECT_EQ(readFile(s.workDir() + "/vysledek.txt"), oldResult);
+    EXPECT_EQ(leftovers(s.workDir()), std::vector<std::string>{});
+}
+
+// With SIGXFSZ already ignored by the parent: the replacement alone.
+TEST(ResultFile, FailedWriteKeepsTheOldFile) {
+    ASSERT_NO_FATAL_FAILURE(runWithFileSizeLimit({SIGXFSZ}));
+}
+
+// As `(ulimit -f 2; kadlemor)` starts it: SIGXFSZ at its default must not
+// end the program.
+TEST(ResultFile, FileSizeLimitIsToldAndTheRunGoesOn) {
+    ASSERT_NO_FATAL_FAILURE(runWithFileSizeLimit({}));
+}
+
+}  // namespace
+}  // namespace kadlemor::e2e

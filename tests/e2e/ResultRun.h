@@ -1,0 +1,45 @@
+#pragma once
+
+// A whole run taken to the result offers: the tests of the result file and
+// of the printout start there.
+
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "e2e/Dialogue.h"
+#include "e2e/Harness.h"
+
+namespace kadlemor::e2e {
+
+// Answers that take a run past all 25 questions to the file offer.
+inline constexpr std::string_view plainAnswers =
+    "1\r100\r1\r16\r1\r1\rn\r1\r1.0\r1\r1\rn\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r";
+
+// From the intro through the typed-ahead answers to the file offer.
+inline ::testing::AssertionResult reachFileOffer(PtySession& s, std::string_view answers = plainAnswers) {
+    if (!s.waitForText(std::string(startPrompt))) {
+        return ::testing::AssertionFailure() << "no intro" << dump(s);
+    }
+    s.type("x");
+    if (!waitForPrompt(s, question(1).prompt)) {
+        return ::testing::AssertionFailure() << "no first question" << dump(s);
+    }
+    s.type(std::string(answers));
+    if (!waitForPrompt(s, fileOffer)) {
+        return ::testing::AssertionFailure() << "no file offer" << dump(s);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The key at the final screen's prompt ends the run with status 0.
+inline void expectNormalEnd(PtySession& s) {
+    ASSERT_TRUE(s.waitForText(std::string(finalPrompt))) << dump(s);
+    s.type("k");
+    auto status = s.waitExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->shellStatus(), 0) << status->describe();
+}
+
+}  // namespace kadlemor::e2e
