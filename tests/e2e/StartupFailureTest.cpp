@@ -23,9 +23,10 @@ namespace kadlemor::e2e {
 namespace {
 
 // Enough address space for the program on an 80 by 25 terminal, too little
-// for the cells of 2000 by 2000 (found by trying: the program starts under
-// 4 MiB and needs about 12 MiB for that screen).
-constexpr rlim_t addressSpace = 7 * 1024 * 1024;
+// for the cells of 2000 by 2000 (found by trying: the program starts in
+// 4 MiB built with g++ and its static runtime, in 6 MiB with clang++ and a
+// shared one, and needs about 12 MiB for that screen).
+constexpr rlim_t addressSpace = 8 * 1024 * 1024;
 
 bool underAddressSanitizer() {
 #ifdef KADLEMOR_UNDER_ASAN
