@@ -1,30 +1,58 @@
 // kadlemor: rates the usability of a personal computer from 25 answers.
 
-#include <unistd.h>
-
+#include <memory>
+#include <new>
 #include <string>
 
+#include "app/CommandLine.h"
+#include "app/Process.h"
 #include "console/PosixTerminal.h"
 #include "questionnaire/Catalogue.h"
 #include "questionnaire/TestRun.h"
 #include "report/PrinterChannel.h"
 #include "report/ResultSteps.h"
 
-int main() {
-    std::string reason;
-    auto terminal = kadlemor::PosixTerminal::open(reason);
-    if (!terminal) {
-        std::string line = "kadlemor: program potrebuje terminal (" + reason + ")\n";
-        ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
-        (void)ignored;
+int main(int argc, char** argv) {
+    using namespace kadlemor;
+    // Before the terminal is opened, so these work in a pipe or a script.
+    CommandLine line = parseCommandLine({argv, static_cast<std::size_t>(argc)});
+    switch (line.request) {
+    case Request::help:
+        return printText(helpText());
+    case Request::version:
+        return printText(versionText());
+    case Request::badOption:
+    case Request::badArgument:
+        tellFailure(usageError(line));
+        return 2;
+    case Request::run:
+        break;
+    }
+
+    prepareProcess();
+    std::unique_ptr<PosixTerminal> terminal;
+    try {
+        std::string reason;
+        terminal = PosixTerminal::open(reason);
+        if (!terminal) {
+            tellFailure("program potrebuje terminal (" + reason + ")");
+            return 1;
+        }
+        TestRun run(*terminal);
+        // Opened before anything is shown; it lives as long as the run.
+        PrinterChannel printer(run.console().status());
+        addScoreModel(run);
+        addCatalogueOne(run);
+        addCatalogueTwo(run);
+        addResultSteps(run, printer);
+        terminal->endProgram(run.run());
+    } catch (const std::bad_alloc&) {
+        // A huge terminal under a small address space: the cell model or a
+        // buffer could not be had. The terminal goes back as it was found.
+        if (terminal) {
+            terminal->restore();
+        }
+        tellFailure("nedostatek pameti");
         return 1;
     }
-    kadlemor::TestRun run(*terminal);
-    // Opened before anything is shown; it lives as long as the run.
-    kadlemor::PrinterChannel printer(run.console().status());
-    kadlemor::addScoreModel(run);
-    kadlemor::addCatalogueOne(run);
-    kadlemor::addCatalogueTwo(run);
-    kadlemor::addResultSteps(run, printer);
-    terminal->endProgram(run.run());
 }

@@ -1,5 +1,6 @@
 # Installs the build into a scratch prefix and checks that the program and its
-# manual page land where a Linux user looks for them.
+# manual pages land where a Linux user looks for them, and that both pages
+# render without a warning.
 set(prefix "${BUILD_DIR}/install-check")
 file(REMOVE_RECURSE "${prefix}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}"
@@ -7,17 +8,39 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-foreach(path bin/kadlemor share/man/man1/kadlemor.1)
+# The pages are compressed where gzip was found at configure time.
+set(pages)
+foreach(page share/man/man1/kadlemor.1 share/man/cs/man1/kadlemor.1)
+  if(EXISTS "${prefix}/${page}.gz")
+    list(APPEND pages "${prefix}/${page}.gz")
+  elseif(EXISTS "${prefix}/${page}")
+    list(APPEND pages "${prefix}/${page}")
+  else()
+    message(FATAL_ERROR "not installed: ${page}")
+  endif()
+endforeach()
+foreach(path bin/kadlemor share/doc/kadlemor/copyright)
   if(NOT EXISTS "${prefix}/${path}")
     message(FATAL_ERROR "not installed: ${path}")
   endif()
 endforeach()
 find_program(MAN man)
 if(MAN)
-  execute_process(COMMAND "${MAN}" -l "${prefix}/share/man/man1/kadlemor.1"
-                  RESULT_VARIABLE result OUTPUT_VARIABLE page ERROR_VARIABLE problems)
-  if(NOT result EQUAL 0 OR NOT page MATCHES "EXIT STATUS")
-    message(FATAL_ERROR "the manual page does not render: ${problems}")
-  endif()
+  list(GET pages 0 english)
+  list(GET pages 1 czech)
+  foreach(pair "${english}|EXIT STATUS" "${czech}|NAVRATOVE KODY")
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 page)
+    list(GET pair 1 heading)
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C.UTF-8 MANWIDTH=80
+                            "${MAN}" --warnings -l "${page}"
+                    RESULT_VARIABLE result OUTPUT_VARIABLE text ERROR_VARIABLE problems)
+    if(NOT result EQUAL 0 OR NOT text MATCHES "${heading}")
+      message(FATAL_ERROR "${page} does not render: ${problems}")
+    endif()
+    if(NOT problems STREQUAL "")
+      message(FATAL_ERROR "${page} renders with warnings:\n${problems}")
+    endif()
+  endforeach()
 endif()
 file(REMOVE_RECURSE "${prefix}")

@@ -1,0 +1,154 @@
+// The command line, with no terminal at all: help and version on standard
+// output, every other word refused on standard error with status 2, and in
+// no case a dialogue.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/Harness.h"
+
+namespace kadlemor::e2e {
+namespace {
+
+const std::string helpText =
+    "Pouziti: kadlemor [VOLBA]\n"
+    "Ohodnoti pouzitelnost osobniho pocitace podle odpovedi na 25 otazek o jeho\n"
+    "vybaveni a vysledek ukaze vedle hodnotici tabulky. Dialog bezi na terminalu\n"
+    "(/dev/tty), ne na standardnim vstupu a vystupu. Program nebere argumenty.\n"
+    "\n"
+    "Volby:\n"
+    "  -h, --help         vypise tuto napovedu a skonci\n"
+    "  -V, --version      vypise verzi programu a skonci\n"
+    "\n"
+    "Klavesy pri psani odpovedi:\n"
+    "  Enter              ukonci napsanou odpoved\n"
+    "  Backspace, Ctrl-S  smaze posledni napsany znak\n"
+    "  Esc, Ctrl-A        smaze celou napsanou odpoved\n"
+    "  Ctrl-D             vrati jeden znak predchoziho radku\n"
+    "  Ctrl-F             vrati zbytek predchoziho radku\n"
+    "  Ctrl-C             ihned ukonci program (navratovy kod 255)\n"
+    "\n"
+    "Vysledek testu (na pozadani na konci testu):\n"
+    "  vysledek.txt       soubor v aktualnim adresari (kodova stranka 437, CR LF)\n"
+    "  tisk               na tiskarnu /dev/lp0, jinak pres tiskovou frontu\n"
+    "                     prikazem 'lp -o raw'\n"
+    "\n"
+    "Prostredi:\n"
+    "  NO_COLOR           neprazdna hodnota: zadne barvy ani blikani\n"
+    "  TERM=dumb          terminal bez ridicich sekvenci: program zadnou neposle\n"
+    "  LC_ALL, LC_CTYPE, LANG\n"
+    "                     znakova sada UTF-8: ramecky znaky Unicode, jinak z ASCII\n"
+    "\n"
+    "Navratove kody:\n"
+    "  0                  normalni konec\n"
+    "  1                  chybi terminal nebo selhalo spusteni (napr. malo pameti)\n"
+    "  2                  chybne pouziti (neznama volba, nadbytecny argument)\n"
+    "  255                stisk Ctrl-C\n"
+    "  128+n              ukonceni signalem cislo n (129 zaveseni terminalu)\n"
+    "\n"
+    "Uplny navod: man kadlemor\n";
+
+const std::string versionText =
+    "kadlemor 0.27\n"
+    "Copyright (C) 2026 autorsky tym programu KADLEMOR. Program je volne siritelny.\n";
+
+struct Answered {
+    std::vector<std::string> args;
+    std::string standardOutput;
+};
+
+TEST(Options, HelpAndVersionGoToStandardOutputWithStatusZero) {
+    const std::vector<Answered> cases = {
+        {{"--help"}, helpText},
+        {{"-h"}, helpText},
+        {{"--he"}, helpText},          // a long option shortened, as getopt allows
+        {{"--version"}, versionText},
+        {{"-V"}, versionText},
+        {{"--v"}, versionText},
+        {{"--help", "--version"}, helpText},  // the first option decides
+        {{"-V", "-x"}, versionText},
+        {{"soubor", "--help"}, helpText},      // options before "--" count wherever they stand
+    };
+    for (const Answered& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        DetachedRun run = runWithoutTerminal({}, c.args);
+        ASSERT_TRUE(run.finished) << "waited for a terminal";
+        EXPECT_TRUE(run.status.exited) << run.status.describe();
+        EXPECT_EQ(run.status.code, 0);
+        EXPECT_EQ(run.standardOutput, c.standardOutput);
+        EXPECT_EQ(run.standardError, "");
+    }
+}
+
+TEST(Options, EveryOtherWordIsOneLineOnStandardErrorWithStatusTwo) {
+    struct Refused {
+        std::vector<std::string> args;
+        std::string standardError;
+    };
+    const std::vector<Refused> cases = {
+        {{"-x"}, "kadlemor: neznama volba '-x' (zkuste 'kadlemor --help')\n"},
+        {{"--colour"}, "kadlemor: neznama volba '--colour' (zkuste 'kadlemor --help')\n"},
+        {{"--help=yes"}, "kadlemor: neznama volba '--help=yes' (zkuste 'kadlemor --help')\n"},
+        {{"-hV"}, "kadlemor: neznama volba '-hV' (zkuste 'kadlemor --help')\n"},
+        {{"-x", "--help"}, "kadlemor: neznama volba '-x' (zkuste 'kadlemor --help')\n"},
+        {{"vysledek.txt"},
+         "kadlemor: nadbytecny argument 'vysledek.txt' (zkuste 'kadlemor --help')\n"},
+        {{"-"}, "kadlemor: nadbytecny argument '-' (zkuste 'kadlemor --help')\n"},
+        {{"a", "b"}, "kadlemor: nadbytecny argument 'a' (zkuste 'kadlemor --help')\n"},
+        // "--" ends the options; what follows is an argument, still refused.
+        {{"--", "--help"}, "kadlemor: nadbytecny argument '--help' (zkuste 'kadlemor --help')\n"},
+        {{"--", "-x"}, "kadlemor: nadbytecny argument '-x' (zkuste 'kadlemor --help')\n"},
+        // A line end in the word must not split the message.
+        {{"two\nlines"},
+         "kadlemor: nadbytecny argument 'two?lines' (zkuste 'kadlemor --help')\n"},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        DetachedRun run = runWithoutTerminal({}, c.args);
+        ASSERT_TRUE(run.finished) << "waited for a terminal";
+        EXPECT_TRUE(run.status.exited) << run.status.describe();
+        EXPECT_EQ(run.status.code, 2);
+        EXPECT_EQ(run.standardOutput, "");
+        EXPECT_EQ(run.standardError, c.standardError);
+    }
+}
+
+TEST(Options, DoubleDashAloneIsNoArgumentAndTheDialogueNeedsItsTerminal) {
+    // Nothing after "--": a plain start, which without a terminal ends with
+    // the terminal's own message, not a usage error.
+    DetachedRun run = runWithoutTerminal({}, {"--"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status.code, 1) << run.status.describe();
+    EXPECT_EQ(run.standardOutput, "");
+    EXPECT_EQ(run.standardError.rfind("kadlemor: program potrebuje terminal (", 0), 0u)
+        << run.standardError;
+}
+
+TEST(Options, HelpThatCannotBeWrittenIsToldWithStatusOne) {
+    DetachedRun run =
+        runWithoutTerminal("/bin/sh", {"-c", "\"$0\" --help >/dev/full", kadlemorBinary()});
+    ASSERT_TRUE(run.finished);
+    EXPECT_TRUE(run.status.exited) << run.status.describe();
+    EXPECT_EQ(run.status.code, 1);
+    EXPECT_EQ(run.standardError,
+              "kadlemor: chyba zapisu na standardni vystup (No space left on device)\n");
+}
+
+TEST(Options, WithATerminalTheyStillAnswerWithoutADialogue) {
+    SpawnOptions options;
+    options.args = {"--version"};
+    PtySession s(options);
+    auto status = s.waitExit();
+    ASSERT_TRUE(status) << "the dialogue started";
+    EXPECT_EQ(status->shellStatus(), 0) << status->describe();
+    // Not a byte of the dialogue: no start-up query, no mode switch.
+    EXPECT_EQ(s.output(),
+              "kadlemor 0.27\r\n"
+              "Copyright (C) 2026 autorsky tym programu KADLEMOR. Program je volne siritelny.\r\n");
+    EXPECT_EQ(s.termiosDifference(), "");
+}
+
+}  // namespace
+}  // namespace kadlemor::e2e
