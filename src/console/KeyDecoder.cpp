@@ -115,6 +115,21 @@ constexpr Mapping altVariants[] = {
     {scan::f11, 139},    {scan::f12, 140},
 };
 
+// The bytes that begin a UTF-8 character of two, three or four bytes: the
+// value bits they carry and the least code point that length may encode.
+struct Utf8Lead {
+    std::uint8_t low;
+    std::uint8_t high;
+    std::uint8_t continuations;
+    std::uint8_t bits;
+    char32_t minimum;
+};
+constexpr Utf8Lead utf8Leads[] = {
+    {0xC2, 0xDF, 1, 0x1F, 0x80},
+    {0xE0, 0xEF, 2, 0x0F, 0x800},
+    {0xF0, 0xF4, 3, 0x07, 0x10000},
+};
+
 // The numeric parameters of a sequence: at most two are of interest. A
 // missing parameter is 0; values saturate instead of overflowing.
 struct Parameters {
@@ -136,6 +151,15 @@ Parameters parse(const std::uint8_t* bytes, std::size_t length) {
     }
     std::uint16_t value = 0;
     bool any = false;
+    auto endParameter = [&] {
+        if (p.count == 0) {
+            p.first = value;
+        } else if (p.count == 1) {
+            p.second = value;
+        }
+        ++p.count;
+        value = 0;
+    };
     for (; i < length; ++i) {
         std::uint8_t b = bytes[i];
         if (b >= '0' && b <= '9') {
@@ -143,13 +167,7 @@ Parameters parse(const std::uint8_t* bytes, std::size_t length) {
             value = next > 9999u ? std::uint16_t{9999} : static_cast<std::uint16_t>(next);
             any = true;
         } else if (b == ';') {
-            if (p.count == 0) {
-                p.first = value;
-            } else if (p.count == 1) {
-                p.second = value;
-            }
-            ++p.count;
-            value = 0;
+            endParameter();
             any = true;
         } else if (b < 0x30) {
             p.intermediate = true;
@@ -157,12 +175,7 @@ Parameters parse(const std::uint8_t* bytes, std::size_t length) {
         // ':' sub-parameters and stray markers carry nothing we use.
     }
     if (any) {
-        if (p.count == 0) {
-            p.first = value;
-        } else if (p.count == 1) {
-            p.second = value;
-        }
-        ++p.count;
+        endParameter();
     }
     return p;
 }
@@ -264,15 +277,7 @@ void KeyDecoder::settle(std::vector<InputEvent>& out) {
         out.push_back(keyEvent(escByte));
         break;
     case State::csi:
-        if (bare) {
-            out.push_back(twoPart(altScanCode('[')));
-        }
-        break;
     case State::ss3:
-        if (bare) {
-            out.push_back(twoPart(altScanCode('O')));
-        }
-        break;
     case State::string:
         if (bare) {
             out.push_back(twoPart(altScanCode(introducer_)));
@@ -376,29 +381,22 @@ void KeyDecoder::ground(std::uint8_t byte, std::vector<InputEvent>& out) {
         out.push_back(keyEvent(byte));
         return;
     }
-    if (byte >= 0xC2 && byte <= 0xDF) {
-        continuationsLeft_ = 1;
-        codePoint_ = byte & 0x1Fu;
-        minimum_ = 0x80;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-        continuationsLeft_ = 2;
-        codePoint_ = byte & 0x0Fu;
-        minimum_ = 0x800;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-        continuationsLeft_ = 3;
-        codePoint_ = byte & 0x07u;
-        minimum_ = 0x10000;
-    } else {
-        return;  // a stray continuation byte or one that never starts UTF-8
+    for (const Utf8Lead& lead : utf8Leads) {
+        if (byte >= lead.low && byte <= lead.high) {
+            continuationsLeft_ = lead.continuations;
+            codePoint_ = byte & lead.bits;
+            minimum_ = lead.minimum;
+            state_ = State::utf8;
+            return;
+        }
     }
-    state_ = State::utf8;
+    // A stray continuation byte, or one that never starts UTF-8, is dropped.
 }
 
 void KeyDecoder::escapeByte(std::uint8_t byte, std::vector<InputEvent>& out) {
-    if (byte == '[') {
-        startSequence(State::csi);
-    } else if (byte == 'O') {
-        startSequence(State::ss3);
+    if (byte == '[' || byte == 'O') {
+        startSequence(byte == '[' ? State::csi : State::ss3);
+        introducer_ = byte;
     } else if (byte == escByte) {
         // ESC ESC may open Alt with a key sequence (rxvt, PuTTY); an ESC
         // before that pair was Esc.

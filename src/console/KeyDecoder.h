@@ -157,7 +157,8 @@ private:
     bool overlong_ = false;
     // An ESC came before the sequence: Alt with its key, or Esc if none.
     bool altPrefix_ = false;
-    // ']' or 'P': which string is being swallowed.
+    // The byte after ESC that opened the sequence or string ('[', 'O', ']',
+    // 'P'): alone, it was Alt with that key.
     std::uint8_t introducer_ = 0;
     std::uint8_t mouseBytesLeft_ = 0;
 
