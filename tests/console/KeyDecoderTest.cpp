@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -390,6 +391,7 @@ TEST(KeyDecoder, OwedAnswerInPiecesIsJoinedWhateverTheGap) {
         {{{1010, "\x1b"}}, 4000, "27"},
         {{{1010, "\x1b[25;"}}, 4000, ""},
         {{{1010, "\x1b["}}, 4000, "0:26"},
+        {{{1190, "\x1b[25"}}, 1239, ""},
         {{{1190, "\x1b[25"}}, 3999, ""},
         // After the bound nothing is owed: 50 ms for an ESC, and the report's
         // look-alike is Ctrl+F3 again.
@@ -420,6 +422,14 @@ TEST(KeyDecoder, OwedAnswerInPiecesIsJoinedWhateverTheGap) {
         }
         EXPECT_EQ(script.wait(t.settledAt).events(), t.events) << trace << "settled at " << t.settledAt;
     }
+    // The caller is woken when the hold ends: at the bound while owed, 50 ms
+    // after the ESC once the attributes have come.
+    Script script;
+    script.ask(1000).at(1400, "\x1b");
+    EXPECT_EQ(script.decoder().deadline(), std::optional<Millis>(4000));
+    script.at(1401, "[24;1R\x1b[?62c").at(1500, "\x1b");
+    EXPECT_EQ(script.decoder().deadline(), std::optional<Millis>(1550));
+    EXPECT_EQ(script.events(), "CPR24;1 DA");
 }
 
 TEST(KeyDecoder, Utf8BecomesCodePage437) {
