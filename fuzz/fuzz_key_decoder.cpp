@@ -4,6 +4,11 @@
 // reply, or nothing) when its last byte arrives: none of its bytes may turn
 // into typed characters, whatever came before it.
 //
+// Strings nobody asked for (OSC, DCS) and X10 mouse reports, with payloads
+// from the input, must give no event at all and leave nothing pending; and
+// while the start-up answers are owed, an answer split after its ESC by any
+// gap is still that answer, and an Esc followed by a key is still Esc.
+//
 // Input: one header byte (bit 0: UTF-8 locale), then records, each opened by
 // a byte c:
 //   c % 4 == 0: noise, 1 + (c >> 2) % 16 bytes after one gap byte, each byte
@@ -12,7 +17,10 @@
 //               (c >> 2) % 40 ms apart;
 //   c % 4 == 2: time passes (the next byte times 2 ms), with a call of
 //               timeout when bit 2 of c is set;
-//   c % 4 == 3: expectReplies when bit 2 of c is set, reset otherwise.
+//   c % 4 == 3: bit 2 set: expectReplies, with the time of now when bit 3 is
+//               set too; bit 2 clear: reset, or with bit 3 a string or mouse
+//               report (kind in bits 4-5, its terminator in bits 6-7) whose
+//               payload is the next byte's count of bytes after it.
 
 #include <cstddef>
 #include <cstdint>
@@ -50,7 +58,7 @@ void checkEvents(const std::vector<InputEvent>& events) {
 }
 
 struct Planted {
-    const char* bytes;  // '#' stands for a modifier parameter 2-8
+    const char* bytes;  // '#' stands for a modifier parameter 2-8, 0x01 for a long gap
     enum class Means { key, nothing, report, attributes, character, escape } means;
     std::uint8_t scan;  // for a character: its code-page-437 code
 };
@@ -89,6 +97,18 @@ constexpr Planted planted[] = {
     {"\xe2\x95\x90", Planted::Means::character, 0xCD},
     {"\xe2\x96\x91", Planted::Means::character, 0xB0},
     {"\x1b", Planted::Means::escape, 27},
+    {"\x1b]11;rgb:0000/0000/0000\x1b\\", Planted::Means::nothing, 0},
+    {"\x1b]10;rgb:ffff/ffff/ffff\x07", Planted::Means::nothing, 0},
+    {"\x1b]l title\x1b\\", Planted::Means::nothing, 0},
+    {"\x1bP1$r0;1m\x1b\\", Planted::Means::nothing, 0},
+    {"\x1bP>|xterm(380)\x1b\\", Planted::Means::nothing, 0},
+    {"\x1b]11;rgb:00\x18", Planted::Means::nothing, 0},
+    {"\x1b[M !5", Planted::Means::nothing, 0},
+    {"\x1b[M\xff\xfe\xfd", Planted::Means::nothing, 0},
+    // Split after the ESC (at the 0x01) by a long gap (see plantSplit).
+    {"\x1b\x01[24;80R", Planted::Means::report, 0},
+    {"\x1b\x01[?62;1c", Planted::Means::attributes, 0},
+    {"\x1b\x01x", Planted::Means::key, 0},
 };
 constexpr std::size_t plantedCount = sizeof planted / sizeof planted[0];
 
@@ -113,10 +133,22 @@ public:
 
     void feed(std::uint8_t byte, Millis gap) {
         now_ += gap;
+        expireOwed();
         events_.clear();
         decoder_.feed(byte, now_, events_);
-        checkEvents(events_);
+        observe();
     }
+
+    void expectReplies(bool timed) {
+        if (timed) {
+            decoder_.expectReplies(now_);
+            owedUntil_ = now_ + 3000;
+        } else {
+            decoder_.expectReplies();
+        }
+    }
+
+    void reset() { decoder_.reset(); }
 
     void noise(const std::uint8_t* bytes, std::size_t n, Millis gap) {
         for (std::size_t i = 0; i < n; ++i) {
@@ -130,17 +162,27 @@ public:
         for (const char* c = p.bytes; *c != 0; ++c) {
             bytes += *c == '#' ? static_cast<char>('2' + (selector / plantedCount) % 7) : *c;
         }
-        bool reportExpected = decoder_.cursorReportExpected();
+        // An ESC still pending would make the planted sequence its Alt form,
+        // and a string or mouse report would swallow it.
+        settlePending();
         if (p.means == Planted::Means::character) {
             plantCharacter(bytes, p.scan, gap);
             return;
         }
-        // An ESC still pending would make the planted sequence its Alt form.
-        settlePending();
+        if (bytes.find('\x01') != std::string::npos) {
+            plantSplit(bytes, p.means, selector, gap);
+            return;
+        }
+        bool reportExpected = reportExpectedAt(now_ + gap * static_cast<Millis>(bytes.size()));
         if (p.means == Planted::Means::escape) {
-            // A lone ESC, then silence: Esc once the time is up, nothing before.
+            // A lone ESC, then silence: Esc once the time is up (or, while
+            // the answers are owed, once they are no longer), nothing before.
             feed(0x1b, gap);
-            pass(KeyDecoder::escapeTimeout - 1, true);
+            Millis due = now_ + KeyDecoder::escapeTimeout;
+            if (owedUntil_ && *owedUntil_ > due) {
+                due = *owedUntil_;
+            }
+            pass(due - now_ - 1, true);
             require(events_.empty(), "a lone ESC settled before its time");
             pass(1, true);
             require(events_.size() == 1 && events_[0].kind == InputEvent::Kind::key && events_[0].key.code == 27,
@@ -191,19 +233,110 @@ public:
         }
     }
 
+    // A string nobody asked for, or an X10 mouse report, with this payload
+    // and terminator: no event from any of its bytes, nothing left pending.
+    void plantString(std::uint8_t kind, std::uint8_t terminator, const std::uint8_t* payload, std::size_t n,
+                     Millis gap) {
+        settlePending();
+        std::string bytes = kind == 1 ? "\x1bP" : kind == 2 ? "\x1b[M" : "\x1b]";
+        if (kind == 2) {
+            // Exactly three bytes, whatever their values.
+            for (std::size_t i = 0; i < 3; ++i) {
+                bytes += static_cast<char>(i < n ? payload[i] : ' ');
+            }
+        } else {
+            for (std::size_t i = 0; i < n; ++i) {
+                std::uint8_t b = payload[i];
+                bool ends = b == 0x07 || b == 0x18 || b == 0x1A || b == 0x1B;
+                bytes += static_cast<char>(ends ? 'x' : b);
+            }
+            const char* const terminators[] = {"\x07", "\x1b\\", "\x18", "\x1a"};
+            bytes += terminators[terminator % 4];
+        }
+        for (char c : bytes) {
+            feed(static_cast<std::uint8_t>(c), gap);
+            require(events_.empty(), "a string or mouse report gave an event");
+        }
+        require(!decoder_.pending(), "a string or mouse report left bytes pending after its end");
+    }
+
     void pass(Millis gap, bool callTimeout) {
         now_ += gap;
         if (callTimeout) {
+            expireOwed();
             events_.clear();
             decoder_.timeout(now_, events_);
-            checkEvents(events_);
+            observe();
             require(!decoder_.deadline() || *decoder_.deadline() > now_, "a deadline left standing after its timeout");
         }
     }
 
-    KeyDecoder& decoder() { return decoder_; }
-
 private:
+    // What the decoder's own bound does, at each call it gets with a time.
+    void expireOwed() {
+        if (owedUntil_ && now_ >= *owedUntil_) {
+            owedUntil_.reset();
+        }
+    }
+
+    void observe() {
+        checkEvents(events_);
+        for (const InputEvent& e : events_) {
+            if (e.kind == InputEvent::Kind::deviceAttributes) {
+                owedUntil_.reset();
+            }
+        }
+    }
+
+    // Whether a report whose last byte comes at `last` is taken as one: the
+    // expectation ends with the bound of an owed answer.
+    bool reportExpectedAt(Millis last) const {
+        return decoder_.cursorReportExpected() && !(owedUntil_ && *owedUntil_ <= last);
+    }
+
+    // Owed from now through `last`.
+    bool owedThrough(Millis last) const { return owedUntil_ && *owedUntil_ > last; }
+
+    // An answer (or an Esc and a key) split after its ESC by a gap far beyond
+    // the Esc timeout, while the answers stay owed throughout.
+    void plantSplit(const std::string& bytes, Planted::Means means, std::uint8_t selector, Millis gap) {
+        std::size_t cut = bytes.find('\x01');
+        Millis split = 50 + Millis{selector % 16} * 125;
+        Millis last = now_ + gap + split + gap * static_cast<Millis>(bytes.size() - cut - 2);
+        if (!owedThrough(last)) {
+            return;  // the rule holds only while an answer is owed
+        }
+        bool reportExpected = reportExpectedAt(last);
+        feed(0x1b, gap);
+        require(events_.empty(), "an ESC while an answer is owed settled at once");
+        for (std::size_t i = cut + 1; i < bytes.size(); ++i) {
+            feed(static_cast<std::uint8_t>(bytes[i]), i == cut + 1 ? split : gap);
+            if (i + 1 < bytes.size()) {
+                require(events_.empty(), "an event in the middle of an owed answer split after its ESC");
+            }
+        }
+        switch (means) {
+        case Planted::Means::report:
+            if (reportExpected) {
+                require(events_.size() == 1 && events_[0].kind == InputEvent::Kind::cursorReport &&
+                            events_[0].position.row == 24 && events_[0].position.column == 80,
+                        "an owed report split after its ESC did not come out as one");
+            } else {
+                require(events_.empty(), "a second report split after its ESC gave an event");
+            }
+            break;
+        case Planted::Means::attributes:
+            require(events_.size() == 1 && events_[0].kind == InputEvent::Kind::deviceAttributes,
+                    "owed attributes split after the ESC did not come out as such");
+            break;
+        default:
+            require(events_.size() == 2 && events_[0].kind == InputEvent::Kind::key && events_[0].key.code == 27 &&
+                        events_[1].kind == InputEvent::Kind::key && events_[1].key.code == 'x',
+                    "an Esc and a key while an answer is owed were not Esc and that key");
+            break;
+        }
+    }
+
     // Lets the time of whatever waits for it run out (a split UTF-8
     // character has no time and is cut short by the planted ESC instead).
     void settlePending() {
@@ -240,6 +373,8 @@ private:
     KeyDecoder decoder_;
     bool utf8_;
     Millis now_ = 1000;
+    // Until when the answers are owed, as far as this harness knows.
+    std::optional<Millis> owedUntil_;
     std::vector<InputEvent> events_;
 };
 
@@ -283,9 +418,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         default:
             if ((c & 4) != 0) {
-                h.decoder().expectReplies();
+                h.expectReplies((c & 8) != 0);
+            } else if ((c & 8) == 0) {
+                h.reset();
             } else {
-                h.decoder().reset();
+                if (i >= size) {
+                    return 0;
+                }
+                std::size_t n = data[i++];
+                if (n > size - i) {
+                    n = size - i;
+                }
+                h.plantString(static_cast<std::uint8_t>((c >> 4) & 3), static_cast<std::uint8_t>(c >> 6), data + i, n,
+                              static_cast<Millis>(n % 50));
+                i += n;
             }
             break;
         }

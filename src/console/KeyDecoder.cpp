@@ -1,11 +1,16 @@
 #include "console/KeyDecoder.h"
 
+#include <span>
+#include <string_view>
+
 #include "console/Cp437.h"
 
 namespace kadlemor {
 namespace {
 
 constexpr std::uint8_t escByte = 0x1B;
+// What ends a string: BEL for OSC, and CAN and SUB abort any string.
+constexpr std::uint8_t belByte = 0x07, canByte = 0x18, subByte = 0x1A;
 
 // PC scan codes of the two-part keys.
 namespace scan {
@@ -15,7 +20,6 @@ constexpr std::uint8_t home = 71, up = 72, pageUp = 73, left = 75, right = 77, e
                        down = 80, pageDown = 81, insert = 82, del = 83;
 constexpr std::uint8_t shiftTab = 15;
 constexpr std::uint8_t ctrl2 = 3;  // Ctrl+2 (Ctrl+@), which the terminal sends as NUL
-constexpr std::uint8_t altLeftBracket = 26, altO = 24;
 }  // namespace scan
 
 InputEvent keyEvent(std::uint8_t code, std::uint8_t scanCode = 0) {
@@ -26,15 +30,25 @@ InputEvent keyEvent(std::uint8_t code, std::uint8_t scanCode = 0) {
 
 InputEvent twoPart(std::uint8_t scanCode) { return keyEvent(0, scanCode); }
 
-struct ByteScan {
-    char byte;
-    std::uint8_t scan;
+// One entry of a mapping from a byte or a number to a scan code or character.
+struct Mapping {
+    std::uint16_t from;
+    std::uint8_t to;
 };
+
+std::optional<std::uint8_t> lookup(std::span<const Mapping> table, unsigned from) {
+    for (const Mapping& entry : table) {
+        if (entry.from == from) {
+            return entry.to;
+        }
+    }
+    return std::nullopt;
+}
 
 // Alt plus a printable key: the PC scan code of the key that types it on a
 // US layout (shifted characters share their key's code, as Alt+Shift does on
-// the PC).
-constexpr ByteScan altKeys[] = {
+// the PC; capitals are looked up as small letters).
+constexpr Mapping altKeys[] = {
     {'q', 16}, {'w', 17}, {'e', 18}, {'r', 19}, {'t', 20}, {'y', 21}, {'u', 22}, {'i', 23},
     {'o', 24}, {'p', 25}, {'a', 30}, {'s', 31}, {'d', 32}, {'f', 33}, {'g', 34}, {'h', 35},
     {'j', 36}, {'k', 37}, {'l', 38}, {'z', 44}, {'x', 45}, {'c', 46}, {'v', 47}, {'b', 48},
@@ -52,39 +66,39 @@ std::uint8_t altScanCode(std::uint8_t byte) {
     if (byte >= 'A' && byte <= 'Z') {
         byte = static_cast<std::uint8_t>(byte - 'A' + 'a');
     }
-    for (const ByteScan& entry : altKeys) {
-        if (static_cast<std::uint8_t>(entry.byte) == byte) {
-            return entry.scan;
-        }
-    }
-    return 0;
+    return lookup(altKeys, byte).value_or(0);
 }
 
 // Final bytes of CSI and SS3 sequences that name a key whatever their
 // parameters (xterm sends modifiers as ESC [ 1 ; 5 A). The lower-case arrows
 // are rxvt's shifted (CSI) and control (SS3) arrows.
-constexpr ByteScan letterKeys[] = {
-    {'A', scan::up},   {'B', scan::down},  {'C', scan::right}, {'D', scan::left},
-    {'H', scan::home}, {'F', scan::end},   {'P', scan::f1},    {'Q', scan::f2},
-    {'R', scan::f3},   {'S', scan::f4},    {'a', scan::up},    {'b', scan::down},
+constexpr Mapping letterKeys[] = {
+    {'A', scan::up},    {'B', scan::down}, {'C', scan::right}, {'D', scan::left},
+    {'H', scan::home},  {'F', scan::end},  {'P', scan::f1},    {'Q', scan::f2},
+    {'R', scan::f3},    {'S', scan::f4},   {'a', scan::up},    {'b', scan::down},
     {'c', scan::right}, {'d', scan::left},
 };
 
-// vt220 style ESC [ n ~ (rxvt ends modified ones in ^ $ @ instead of ~).
-struct NumberScan {
-    std::uint16_t number;
-    std::uint8_t scan;
+// Final bytes only CSI gives a key.
+constexpr Mapping csiOnlyKeys[] = {{'Z', scan::shiftTab}};
+
+// The Linux console's F1-F5: ESC [ [ A ... ESC [ [ E.
+constexpr Mapping bracketKeys[] = {
+    {'A', scan::f1}, {'B', scan::f2}, {'C', scan::f3}, {'D', scan::f4}, {'E', scan::f5},
 };
-constexpr NumberScan tildeKeys[] = {
-    {1, scan::home},  {2, scan::insert}, {3, scan::del},    {4, scan::end},
+
+// vt220 style ESC [ n ~ (rxvt ends modified ones in ^ $ @ instead of ~).
+constexpr std::string_view numberFinals = "~^$@";
+constexpr Mapping numberKeys[] = {
+    {1, scan::home},   {2, scan::insert},   {3, scan::del},  {4, scan::end},
     {5, scan::pageUp}, {6, scan::pageDown}, {7, scan::home}, {8, scan::end},
-    {11, scan::f1},   {12, scan::f2},    {13, scan::f3},    {14, scan::f4},
-    {15, scan::f5},   {17, scan::f6},    {18, scan::f7},    {19, scan::f8},
-    {20, scan::f9},   {21, scan::f10},   {23, scan::f11},   {24, scan::f12},
+    {11, scan::f1},    {12, scan::f2},      {13, scan::f3},  {14, scan::f4},
+    {15, scan::f5},    {17, scan::f6},      {18, scan::f7},  {19, scan::f8},
+    {20, scan::f9},    {21, scan::f10},     {23, scan::f11}, {24, scan::f12},
 };
 
 // The keypad in application mode (SS3): the characters its keys type.
-constexpr ByteScan keypadKeys[] = {
+constexpr Mapping keypadKeys[] = {
     {'M', 13},  {'X', '='}, {'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'}, {'n', '.'},
     {'o', '/'}, {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'}, {'u', '5'},
     {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'},
@@ -92,37 +106,29 @@ constexpr ByteScan keypadKeys[] = {
 
 // Alt with a cursor, editing or function key: the PC's own scan code for
 // it. Keys the PC has no Alt code for stay as they are.
-struct ScanScan {
-    std::uint8_t plain;
-    std::uint8_t alt;
-};
-constexpr ScanScan altVariants[] = {
-    {scan::up, 152},     {scan::down, 160},     {scan::left, 155},   {scan::right, 157},
-    {scan::home, 151},   {scan::end, 159},      {scan::pageUp, 153}, {scan::pageDown, 161},
-    {scan::insert, 162}, {scan::del, 163},      {scan::f11, 139},    {scan::f12, 140},
+constexpr Mapping altVariants[] = {
+    {scan::up, 152},     {scan::down, 160}, {scan::left, 155},   {scan::right, 157},
+    {scan::home, 151},   {scan::end, 159},  {scan::pageUp, 153}, {scan::pageDown, 161},
+    {scan::insert, 162}, {scan::del, 163},  {scan::f1, 104},     {scan::f2, 105},
+    {scan::f3, 106},     {scan::f4, 107},   {scan::f5, 108},     {scan::f6, 109},
+    {scan::f7, 110},     {scan::f8, 111},   {scan::f9, 112},     {scan::f10, 113},
+    {scan::f11, 139},    {scan::f12, 140},
 };
 
-std::uint8_t withAlt(std::uint8_t plain) {
-    if (plain >= scan::f1 && plain <= scan::f10) {
-        return static_cast<std::uint8_t>(104 + (plain - scan::f1));
-    }
-    for (const ScanScan& entry : altVariants) {
-        if (entry.plain == plain) {
-            return entry.alt;
-        }
-    }
-    return plain;
-}
-
-template <typename Table>
-const auto* findByte(const Table& table, std::uint8_t byte) {
-    for (const auto& entry : table) {
-        if (static_cast<std::uint8_t>(entry.byte) == byte) {
-            return &entry;
-        }
-    }
-    return static_cast<decltype(&table[0])>(nullptr);
-}
+// The bytes that begin a UTF-8 character of two, three or four bytes: the
+// value bits they carry and the least code point that length may encode.
+struct Utf8Lead {
+    std::uint8_t low;
+    std::uint8_t high;
+    std::uint8_t continuations;
+    std::uint8_t bits;
+    char32_t minimum;
+};
+constexpr Utf8Lead utf8Leads[] = {
+    {0xC2, 0xDF, 1, 0x1F, 0x80},
+    {0xE0, 0xEF, 2, 0x0F, 0x800},
+    {0xF0, 0xF4, 3, 0x07, 0x10000},
+};
 
 // The numeric parameters of a sequence: at most two are of interest. A
 // missing parameter is 0; values saturate instead of overflowing.
@@ -145,6 +151,15 @@ Parameters parse(const std::uint8_t* bytes, std::size_t length) {
     }
     std::uint16_t value = 0;
     bool any = false;
+    auto endParameter = [&] {
+        if (p.count == 0) {
+            p.first = value;
+        } else if (p.count == 1) {
+            p.second = value;
+        }
+        ++p.count;
+        value = 0;
+    };
     for (; i < length; ++i) {
         std::uint8_t b = bytes[i];
         if (b >= '0' && b <= '9') {
@@ -152,13 +167,7 @@ Parameters parse(const std::uint8_t* bytes, std::size_t length) {
             value = next > 9999u ? std::uint16_t{9999} : static_cast<std::uint16_t>(next);
             any = true;
         } else if (b == ';') {
-            if (p.count == 0) {
-                p.first = value;
-            } else if (p.count == 1) {
-                p.second = value;
-            }
-            ++p.count;
-            value = 0;
+            endParameter();
             any = true;
         } else if (b < 0x30) {
             p.intermediate = true;
@@ -166,12 +175,7 @@ Parameters parse(const std::uint8_t* bytes, std::size_t length) {
         // ':' sub-parameters and stray markers carry nothing we use.
     }
     if (any) {
-        if (p.count == 0) {
-            p.first = value;
-        } else if (p.count == 1) {
-            p.second = value;
-        }
-        ++p.count;
+        endParameter();
     }
     return p;
 }
@@ -185,6 +189,7 @@ void KeyDecoder::reset() {
     altPrefix_ = false;
     sequenceLength_ = 0;
     overlong_ = false;
+    mouseBytesLeft_ = 0;
     continuationsLeft_ = 0;
 }
 
@@ -192,13 +197,20 @@ void KeyDecoder::expectReplies() { cursorReportExpected_ = true; }
 
 void KeyDecoder::expectReplies(Millis askedAt) {
     cursorReportExpected_ = true;
-    repliesUntil_ = askedAt + replyWait;
+    owedUntil_ = askedAt + replyOwed;
+}
+
+void KeyDecoder::expire(Millis now) {
+    if (owedUntil_ && now >= *owedUntil_) {
+        owedUntil_.reset();
+        cursorReportExpected_ = false;
+    }
 }
 
 // ESC, ESC [, or ESC [ with the parameters of an answer so far: a cursor
 // report (digits and ';') or device attributes ('?' first).
 bool KeyDecoder::mayBecomeReply() const {
-    if (!repliesUntil_) {
+    if (!owedUntil_) {
         return false;
     }
     if (state_ == State::escape) {
@@ -231,8 +243,11 @@ std::optional<KeyDecoder::Millis> KeyDecoder::deadline() const {
     case State::csi:
     case State::csiBracket:
     case State::ss3:
-        if (mayBecomeReply() && *repliesUntil_ > lastByte_ + escapeTimeout) {
-            return *repliesUntil_;
+    case State::mouse:
+    case State::string:
+    case State::stringEscape:
+        if (mayBecomeReply() && *owedUntil_ > lastByte_ + escapeTimeout) {
+            return *owedUntil_;
         }
         return lastByte_ + escapeTimeout;
     case State::ground:
@@ -248,28 +263,29 @@ void KeyDecoder::timeout(Millis now, std::vector<InputEvent>& out) {
     if (due && now >= *due) {
         settle(out);
     }
+    expire(now);
 }
 
 void KeyDecoder::settle(std::vector<InputEvent>& out) {
-    // ESC [ and ESC O with nothing behind them were Alt+[ and Alt+O; any longer
-    // unfinished sequence is dropped so that its bytes never become text. An
-    // ESC before them was Esc, since no key followed it.
+    // ESC [, ESC O, ESC ] and ESC P with nothing behind them were Alt with
+    // that key; anything longer and unfinished is dropped so that its bytes
+    // never become text. An ESC before them was Esc, since no key followed it.
     escapeBeforeSequence(out);
+    bool bare = sequenceLength_ == 0 && !overlong_;
     switch (state_) {
     case State::escape:
         out.push_back(keyEvent(escByte));
         break;
     case State::csi:
-        if (sequenceLength_ == 0 && !overlong_) {
-            out.push_back(twoPart(scan::altLeftBracket));
-        }
-        break;
     case State::ss3:
-        if (sequenceLength_ == 0) {
-            out.push_back(twoPart(scan::altO));
+    case State::string:
+        if (bare) {
+            out.push_back(twoPart(altScanCode(introducer_)));
         }
         break;
     case State::csiBracket:
+    case State::mouse:
+    case State::stringEscape:  // most likely the first half of an ST
     case State::ground:
     case State::utf8:
         break;
@@ -290,6 +306,19 @@ void KeyDecoder::startSequence(State state) {
     overlong_ = false;
 }
 
+// The sequence is complete: one that gave no key leaves its ESC prefix as Esc.
+void KeyDecoder::finish(std::vector<InputEvent>& out) {
+    escapeBeforeSequence(out);
+    reset();
+}
+
+// A byte that cannot be part of the sequence: the sequence so far is dropped
+// and the byte counts on its own (an ESC starts the next one).
+void KeyDecoder::breakOff(std::uint8_t byte, std::vector<InputEvent>& out) {
+    finish(out);
+    ground(byte, out);
+}
+
 void KeyDecoder::feed(std::uint8_t byte, Millis now, std::vector<InputEvent>& out) {
     timeout(now, out);
     if (mayBecomeReply() && now >= lastByte_ + escapeTimeout && !continuesReply(byte)) {
@@ -298,106 +327,40 @@ void KeyDecoder::feed(std::uint8_t byte, Millis now, std::vector<InputEvent>& ou
     lastByte_ = now;
     switch (state_) {
     case State::ground:
-        break;
+        ground(byte, out);
+        return;
     case State::escape:
-        if (byte == '[') {
-            startSequence(State::csi);
-        } else if (byte == 'O') {
-            startSequence(State::ss3);
-        } else if (byte == escByte) {
-            // ESC ESC may open Alt with a key sequence (rxvt, PuTTY); an ESC
-            // before that pair was Esc.
-            escapeBeforeSequence(out);
-            startSequence(State::escape);
-            altPrefix_ = true;
-        } else if (altPrefix_) {
-            escapeBeforeSequence(out);
-            feed(byte, now, out);  // what follows a single ESC
-        } else if (byte >= 0x20 && byte <= 0x7E) {
-            reset();
-            out.push_back(twoPart(altScanCode(byte)));
-        } else {
-            out.push_back(keyEvent(escByte));
-            reset();
-            ground(byte, out);
-        }
+        escapeByte(byte, out);
         return;
     case State::csi:
     case State::ss3:
-        if (state_ == State::csi && sequenceLength_ == 0 && !overlong_ && byte == '[') {
-            state_ = State::csiBracket;
-        } else if ((byte >= 0x40 && byte <= 0x7E) || (state_ == State::csi && byte == '$')) {
-            // rxvt ends Shift+key in '$', which is otherwise an intermediate
-            // byte; no reply to our queries uses it.
-            State kind = state_;
-            bool dropped = overlong_;
-            bool alt = altPrefix_;
-            std::size_t length = sequenceLength_;
-            reset();
-            sequenceLength_ = length;
-            altPrefix_ = alt;
-            if (kind == State::csi) {
-                finishCsi(byte, dropped, out);
-            } else if (!dropped) {
-                finishSs3(byte, out);
-            }
-            // A sequence that gave no key leaves its ESC prefix as Esc.
-            escapeBeforeSequence(out);
-            sequenceLength_ = 0;
-        } else if (byte >= 0x20 && byte <= 0x3F && (state_ == State::csi || byte >= 0x30)) {
-            if (sequenceLength_ < maxSequence) {
-                sequence_[sequenceLength_++] = byte;
-            } else {
-                overlong_ = true;
-            }
-        } else if (byte == escByte) {
-            escapeBeforeSequence(out);
-            startSequence(State::escape);
-        } else {
-            // Not part of any sequence: the sequence so far is dropped and the
-            // byte counts on its own.
-            escapeBeforeSequence(out);
-            reset();
-            ground(byte, out);
-        }
+        sequenceByte(byte, out);
         return;
     case State::csiBracket:
-        // The Linux console's F1-F5: ESC [ [ A ... ESC [ [ E.
-        if (byte >= 0x40 && byte <= 0x7E) {
-            if (byte >= 'A' && byte <= 'E') {
-                sequenceKey(static_cast<std::uint8_t>(scan::f1 + (byte - 'A')), out);
-            }
-            escapeBeforeSequence(out);
-            reset();
-        } else if (byte == escByte) {
-            escapeBeforeSequence(out);
-            startSequence(State::escape);
-        } else {
-            escapeBeforeSequence(out);
-            reset();
-            ground(byte, out);
+        bracketByte(byte, out);
+        return;
+    case State::mouse:
+        // The three bytes are button and place plus 32, any value up to 255.
+        if (--mouseBytesLeft_ == 0) {
+            finish(out);
         }
         return;
-    case State::utf8:
-        if (byte >= 0x80 && byte <= 0xBF) {
-            codePoint_ = (codePoint_ << 6) | (byte & 0x3Fu);
-            if (--continuationsLeft_ == 0) {
-                state_ = State::ground;
-                bool valid = codePoint_ >= minimum_ && codePoint_ <= 0x10FFFF &&
-                             !(codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF);
-                int mapped = valid ? cp437::fromUnicode(codePoint_) : -1;
-                // Only the upper half: U+2302 maps to 127, which is no key.
-                if (mapped >= 0x80 && mapped <= 0xFF) {
-                    out.push_back(keyEvent(static_cast<std::uint8_t>(mapped)));
-                }
-            }
+    case State::string:
+        stringByte(byte);
+        return;
+    case State::stringEscape:
+        if (byte == '\\') {
+            reset();  // ST
             return;
         }
-        // Cut short: the broken character goes, the byte counts on its own.
-        state_ = State::ground;
-        break;
+        // The string was cut off; its ESC begins whatever comes next.
+        startSequence(State::escape);
+        escapeByte(byte, out);
+        return;
+    case State::utf8:
+        utf8Byte(byte, out);
+        return;
     }
-    ground(byte, out);
 }
 
 void KeyDecoder::ground(std::uint8_t byte, std::vector<InputEvent>& out) {
@@ -418,31 +381,122 @@ void KeyDecoder::ground(std::uint8_t byte, std::vector<InputEvent>& out) {
         out.push_back(keyEvent(byte));
         return;
     }
-    if (byte >= 0xC2 && byte <= 0xDF) {
-        continuationsLeft_ = 1;
-        codePoint_ = byte & 0x1Fu;
-        minimum_ = 0x80;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-        continuationsLeft_ = 2;
-        codePoint_ = byte & 0x0Fu;
-        minimum_ = 0x800;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-        continuationsLeft_ = 3;
-        codePoint_ = byte & 0x07u;
-        minimum_ = 0x10000;
-    } else {
-        return;  // a stray continuation byte or one that never starts UTF-8
+    for (const Utf8Lead& lead : utf8Leads) {
+        if (byte >= lead.low && byte <= lead.high) {
+            continuationsLeft_ = lead.continuations;
+            codePoint_ = byte & lead.bits;
+            minimum_ = lead.minimum;
+            state_ = State::utf8;
+            return;
+        }
     }
-    state_ = State::utf8;
+    // A stray continuation byte, or one that never starts UTF-8, is dropped.
+}
+
+void KeyDecoder::escapeByte(std::uint8_t byte, std::vector<InputEvent>& out) {
+    if (byte == '[' || byte == 'O') {
+        startSequence(byte == '[' ? State::csi : State::ss3);
+        introducer_ = byte;
+    } else if (byte == escByte) {
+        // ESC ESC may open Alt with a key sequence (rxvt, PuTTY); an ESC
+        // before that pair was Esc.
+        escapeBeforeSequence(out);
+        startSequence(State::escape);
+        altPrefix_ = true;
+    } else if (altPrefix_) {
+        escapeBeforeSequence(out);
+        escapeByte(byte, out);  // what follows a single ESC
+    } else if (byte == ']' || byte == 'P') {
+        startSequence(State::string);
+        introducer_ = byte;
+    } else if (byte >= 0x20 && byte <= 0x7E) {
+        reset();
+        out.push_back(twoPart(altScanCode(byte)));
+    } else {
+        out.push_back(keyEvent(escByte));
+        reset();
+        ground(byte, out);
+    }
+}
+
+void KeyDecoder::sequenceByte(std::uint8_t byte, std::vector<InputEvent>& out) {
+    bool csi = state_ == State::csi;
+    if (csi && sequenceLength_ == 0 && !overlong_) {
+        if (byte == '[') {
+            state_ = State::csiBracket;
+            return;
+        }
+        if (byte == 'M') {
+            state_ = State::mouse;  // X10: three raw bytes follow
+            mouseBytesLeft_ = 3;
+            return;
+        }
+    }
+    if ((byte >= 0x40 && byte <= 0x7E) || (csi && byte == '$')) {
+        // rxvt ends Shift+key in '$', which is otherwise an intermediate
+        // byte; no reply to our queries uses it.
+        if (csi) {
+            finishCsi(byte, overlong_, out);
+        } else if (!overlong_) {
+            finishSs3(byte, out);
+        }
+        finish(out);
+        return;
+    }
+    if (byte >= 0x20 && byte <= 0x3F && (csi || byte >= 0x30)) {
+        if (sequenceLength_ < maxSequence) {
+            sequence_[sequenceLength_++] = byte;
+        } else {
+            overlong_ = true;
+        }
+        return;
+    }
+    breakOff(byte, out);
+}
+
+void KeyDecoder::bracketByte(std::uint8_t byte, std::vector<InputEvent>& out) {
+    if (byte < 0x40 || byte > 0x7E) {
+        breakOff(byte, out);
+        return;
+    }
+    if (std::optional<std::uint8_t> key = lookup(bracketKeys, byte)) {
+        sequenceKey(*key, out);
+    }
+    finish(out);
+}
+
+void KeyDecoder::stringByte(std::uint8_t byte) {
+    sequenceLength_ = 1;  // no longer a bare introducer; nothing is stored
+    if (byte == belByte || byte == canByte || byte == subByte) {
+        reset();
+    } else if (byte == escByte) {
+        state_ = State::stringEscape;
+    }
+}
+
+void KeyDecoder::utf8Byte(std::uint8_t byte, std::vector<InputEvent>& out) {
+    if (byte < 0x80 || byte > 0xBF) {
+        // Cut short: the broken character goes, the byte counts on its own.
+        state_ = State::ground;
+        ground(byte, out);
+        return;
+    }
+    codePoint_ = (codePoint_ << 6) | (byte & 0x3Fu);
+    if (--continuationsLeft_ != 0) {
+        return;
+    }
+    state_ = State::ground;
+    bool valid = codePoint_ >= minimum_ && codePoint_ <= 0x10FFFF &&
+                 !(codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF);
+    int mapped = valid ? cp437::fromUnicode(codePoint_) : -1;
+    // Only the upper half: U+2302 maps to 127, which is no key.
+    if (mapped >= 0x80 && mapped <= 0xFF) {
+        out.push_back(keyEvent(static_cast<std::uint8_t>(mapped)));
+    }
 }
 
 void KeyDecoder::sequenceKey(std::uint8_t scanCode, std::vector<InputEvent>& out) {
-    out.push_back(twoPart(altPrefix_ ? withAlt(scanCode) : scanCode));
-    altPrefix_ = false;
-}
-
-void KeyDecoder::sequenceCharacter(std::uint8_t code, std::vector<InputEvent>& out) {
-    out.push_back(keyEvent(code));
+    out.push_back(twoPart(altPrefix_ ? lookup(altVariants, scanCode).value_or(scanCode) : scanCode));
     altPrefix_ = false;
 }
 
@@ -453,25 +507,24 @@ void KeyDecoder::finishCsi(std::uint8_t final, bool overlong, std::vector<InputE
     if (overlong && !(p.marker == '?' && final == 'c')) {
         return;
     }
-    auto report = [&] {
+    auto reply = [&](InputEvent::Kind kind) {
         escapeBeforeSequence(out);  // an answer is no key: the ESC was Esc
-        cursorReportExpected_ = false;
         InputEvent event;
-        event.kind = InputEvent::Kind::cursorReport;
-        event.position.row = p.first == 0 ? 1 : p.first;
-        event.position.column = p.second == 0 ? 1 : p.second;
+        event.kind = kind;
+        if (kind == InputEvent::Kind::cursorReport) {
+            event.position.row = p.first == 0 ? 1 : p.first;
+            event.position.column = p.second == 0 ? 1 : p.second;
+        } else {
+            owedUntil_.reset();  // the sentinel: the report, if any, came first
+        }
+        cursorReportExpected_ = false;
         out.push_back(event);
     };
     if (p.privateMarker) {
         if (p.marker == '?' && final == 'c') {
-            cursorReportExpected_ = false;  // the report, if any, came first
-            repliesUntil_.reset();
-            escapeBeforeSequence(out);
-            InputEvent event;
-            event.kind = InputEvent::Kind::deviceAttributes;
-            out.push_back(event);
+            reply(InputEvent::Kind::deviceAttributes);
         } else if (p.marker == '?' && final == 'R' && cursorReportExpected_) {
-            report();  // the extended form ESC [ ? row ; col ; page R
+            reply(InputEvent::Kind::cursorReport);  // the extended form ESC [ ? row ; col ; page R
         }
         return;  // other private sequences (mouse, secondary replies) mean nothing here
     }
@@ -479,35 +532,29 @@ void KeyDecoder::finishCsi(std::uint8_t final, bool overlong, std::vector<InputE
         return;
     }
     if (final == 'R' && cursorReportExpected_) {
-        report();
+        reply(InputEvent::Kind::cursorReport);
         return;
     }
     if (final == 'R' && p.first > 1) {
         return;  // a report that came too late
     }
-    if (final == 'Z') {
-        sequenceKey(scan::shiftTab, out);
-        return;
+    std::optional<std::uint8_t> key = numberFinals.find(static_cast<char>(final)) != std::string_view::npos
+                                          ? lookup(numberKeys, p.first)
+                                          : lookup(letterKeys, final);
+    if (!key) {
+        key = lookup(csiOnlyKeys, final);
     }
-    if (final == '~' || final == '^' || final == '$' || final == '@') {
-        for (const NumberScan& entry : tildeKeys) {
-            if (entry.number == p.first) {
-                sequenceKey(entry.scan, out);
-                return;
-            }
-        }
-        return;
-    }
-    if (const ByteScan* entry = findByte(letterKeys, final)) {
-        sequenceKey(entry->scan, out);
+    if (key) {
+        sequenceKey(*key, out);
     }
 }
 
 void KeyDecoder::finishSs3(std::uint8_t final, std::vector<InputEvent>& out) {
-    if (const ByteScan* entry = findByte(letterKeys, final)) {
-        sequenceKey(entry->scan, out);
-    } else if (const ByteScan* pad = findByte(keypadKeys, final)) {
-        sequenceCharacter(pad->scan, out);
+    if (std::optional<std::uint8_t> key = lookup(letterKeys, final)) {
+        sequenceKey(*key, out);
+    } else if (std::optional<std::uint8_t> character = lookup(keypadKeys, final)) {
+        out.push_back(keyEvent(*character));
+        altPrefix_ = false;
     }
 }
 

@@ -43,6 +43,16 @@ struct InputEvent {
 // a sequence longer than maxSequence bytes is swallowed up to its end without
 // being stored (a long device attributes answer still counts as that answer).
 //
+// Strings nobody asked for (a colour or settings answer meant for another
+// program, a title report) are swallowed whole: OSC (ESC ]) and DCS (ESC P)
+// up to BEL or ST (ESC \). None of a string is stored, so its length costs
+// nothing. CAN and SUB abort a string as on a VT100 and are swallowed with
+// it; any other ESC inside one cuts it off and starts the next sequence; and
+// escapeTimeout without a byte drops an unfinished one, so a broken string
+// cannot eat the keys typed after it. ESC ] and ESC P with nothing behind
+// them are Alt+] and Alt+P once the time is up. An X10 mouse report, ESC [ M
+// and exactly three bytes of any value, is swallowed whole too.
+//
 // Cursor position reports look like Ctrl+F3 on xterm (ESC [ 1 ; 5 R), so
 // ESC [ ... R counts as a report only from expectReplies() until the
 // device attributes answer (which the terminal sends behind the report) or the
@@ -50,19 +60,28 @@ struct InputEvent {
 // is 1 or empty, and swallowed otherwise (a late report with a row above 1).
 //
 // A slow link can deliver an answer in pieces farther apart than the Esc
-// timeout. So from expectReplies(askedAt) until the device attributes answer
-// or replyWait after the query, whichever comes first, a pending ESC or an
-// unfinished CSI sequence that could still become an answer does not settle
-// at escapeTimeout: it waits for the rest up to that bound. A byte that
-// cannot continue an answer, arriving after the Esc timeout, first settles
-// what is pending by the usual rule, so keys keep their meaning and order.
+// timeout, and later than the caller's own wait for it. So the answers are
+// owed from expectReplies(askedAt) until the device attributes answer comes
+// or replyOwed after the query, whichever is first. While they are owed, a
+// pending ESC, ESC [, or ESC [ with the parameters of an answer so far does
+// not settle at escapeTimeout: it waits for the rest, up to that bound, and
+// the rest makes it the answer whatever the gap. A real Esc stays usable:
+// the next byte that cannot continue an answer (a key), arriving after the
+// Esc timeout, first settles what is pending by the usual rule (ESC is Esc),
+// so keys keep their meaning and order; only an Esc pressed alone, with no
+// key after it, while a terminal that never answers still owes, waits until
+// the bound. Once the bound has passed nothing is owed or expected any more.
 class KeyDecoder {
 public:
     // Milliseconds on a monotonic clock; any origin.
     using Millis = std::int64_t;
 
     static constexpr Millis escapeTimeout = 50;
+    // How long the caller waits for the start-up answers before going on.
     static constexpr Millis replyWait = 200;
+    // How long after the query its answers are owed: their pieces join up
+    // to then, whatever the gap.
+    static constexpr Millis replyOwed = 3000;
     static constexpr std::size_t maxSequence = 32;
 
     explicit KeyDecoder(bool utf8);
@@ -80,9 +99,10 @@ public:
     void timeout(Millis now, std::vector<InputEvent>& out);
 
     // A cursor position report and device attributes have been asked for at
-    // `askedAt`; their pieces are waited for up to replyWait after it.
+    // `askedAt`; they are owed up to replyOwed after it.
     void expectReplies(Millis askedAt);
-    // The same without a wait of its own: nothing is held past escapeTimeout.
+    // The same without a time: a report is expected, but nothing is held
+    // past escapeTimeout for it.
     void expectReplies();
     bool cursorReportExpected() const { return cursorReportExpected_; }
 
@@ -93,16 +113,33 @@ public:
     bool pending() const { return state_ != State::ground; }
 
 private:
-    enum class State : std::uint8_t { ground, escape, csi, csiBracket, ss3, utf8 };
+    enum class State : std::uint8_t {
+        ground,
+        escape,        // ESC
+        csi,           // ESC [ and its parameters
+        csiBracket,    // ESC [ [ (the Linux console's F1-F5)
+        ss3,           // ESC O
+        mouse,         // ESC [ M and its three bytes still to come
+        string,        // ESC ] or ESC P and its payload
+        stringEscape,  // an ESC inside a string
+        utf8,
+    };
 
     void ground(std::uint8_t byte, std::vector<InputEvent>& out);
+    void escapeByte(std::uint8_t byte, std::vector<InputEvent>& out);
+    void sequenceByte(std::uint8_t byte, std::vector<InputEvent>& out);
+    void bracketByte(std::uint8_t byte, std::vector<InputEvent>& out);
+    void stringByte(std::uint8_t byte);
+    void utf8Byte(std::uint8_t byte, std::vector<InputEvent>& out);
+    void breakOff(std::uint8_t byte, std::vector<InputEvent>& out);
+    void finish(std::vector<InputEvent>& out);
     void settle(std::vector<InputEvent>& out);
+    void expire(Millis now);
     void finishCsi(std::uint8_t final, bool overlong, std::vector<InputEvent>& out);
     void finishSs3(std::uint8_t final, std::vector<InputEvent>& out);
     void startSequence(State state);
     void escapeBeforeSequence(std::vector<InputEvent>& out);
     void sequenceKey(std::uint8_t scanCode, std::vector<InputEvent>& out);
-    void sequenceCharacter(std::uint8_t code, std::vector<InputEvent>& out);
     bool mayBecomeReply() const;
     bool continuesReply(std::uint8_t byte) const;
 
@@ -110,15 +147,20 @@ private:
     State state_ = State::ground;
     Millis lastByte_ = 0;
     bool cursorReportExpected_ = false;
-    // Until when pending bytes may wait for the rest of an answer.
-    std::optional<Millis> repliesUntil_;
+    // Until when the answers are owed: pending bytes may wait for their rest.
+    std::optional<Millis> owedUntil_;
 
-    // Parameter and intermediate bytes of the sequence being read.
+    // Parameter and intermediate bytes of the sequence being read; for a
+    // string only whether anything came after its introducer.
     std::array<std::uint8_t, maxSequence> sequence_{};
     std::size_t sequenceLength_ = 0;
     bool overlong_ = false;
     // An ESC came before the sequence: Alt with its key, or Esc if none.
     bool altPrefix_ = false;
+    // The byte after ESC that opened the sequence or string ('[', 'O', ']',
+    // 'P'): alone, it was Alt with that key.
+    std::uint8_t introducer_ = 0;
+    std::uint8_t mouseBytesLeft_ = 0;
 
     // The UTF-8 character being read.
     char32_t codePoint_ = 0;

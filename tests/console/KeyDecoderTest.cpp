@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,16 +38,53 @@ std::string describe(const std::vector<InputEvent>& events) {
     return text;
 }
 
+// A decoder fed by a test: pieces of input at given times, queries and
+// timeouts in between, and the events they gave.
+class Script {
+public:
+    explicit Script(bool utf8 = true) : decoder_(utf8) {}
+
+    Script& at(Millis now, std::string_view bytes) {
+        for (char c : bytes) {
+            decoder_.feed(static_cast<std::uint8_t>(c), now, out_);
+        }
+        return *this;
+    }
+    Script& ask(Millis now) {
+        decoder_.expectReplies(now);
+        return *this;
+    }
+    Script& ask() {
+        decoder_.expectReplies();
+        return *this;
+    }
+    Script& wait(Millis now) {
+        decoder_.timeout(now, out_);
+        return *this;
+    }
+    Script& reset() {
+        decoder_.reset();
+        return *this;
+    }
+    // The events so far, taken.
+    std::string events() {
+        std::string text = describe(out_);
+        out_.clear();
+        return text;
+    }
+    const KeyDecoder& decoder() const { return decoder_; }
+
+private:
+    KeyDecoder decoder_;
+    std::vector<InputEvent> out_;
+};
+
 // All bytes at once, then enough time for anything pending to settle.
 std::string decode(std::string_view bytes, bool utf8 = true) {
-    KeyDecoder decoder(utf8);
-    std::vector<InputEvent> out;
-    for (char c : bytes) {
-        decoder.feed(static_cast<std::uint8_t>(c), 0, out);
-    }
-    decoder.timeout(1000, out);
-    EXPECT_FALSE(decoder.pending()) << "after " << bytes;
-    return describe(out);
+    Script script(utf8);
+    script.at(0, bytes).wait(1000);
+    EXPECT_FALSE(script.decoder().pending()) << "after " << ::testing::PrintToString(std::string(bytes));
+    return script.events();
 }
 
 struct Case {
@@ -141,30 +179,19 @@ TEST(KeyDecoder, EscBeforeAKeySequenceIsThatKeyWithAlt) {
         {"\x1b\x1b[[Z\x1b\x1b[[", "27 27"},
     });
     // Only within the Esc timeout; and a reply behind an Esc is no key.
-    KeyDecoder decoder(true);
-    std::vector<InputEvent> out;
-    decoder.feed(27, 0, out);
-    for (char c : std::string_view("\x1b[A")) {
-        decoder.feed(static_cast<std::uint8_t>(c), 50, out);
-    }
-    decoder.expectReplies();
-    for (char c : std::string_view("\x1b\x1b[5;9R\x1b\x1b[?62c")) {
-        decoder.feed(static_cast<std::uint8_t>(c), 60, out);
-    }
-    EXPECT_EQ(describe(out), "27 0:72 27 CPR5;9 27 DA");
+    Script script;
+    script.at(0, "\x1b").at(50, "\x1b[A").ask().at(60, "\x1b\x1b[5;9R\x1b\x1b[?62c");
+    EXPECT_EQ(script.events(), "27 0:72 27 CPR5;9 27 DA");
 }
 
 TEST(KeyDecoder, EscAloneSettlesAfterFiftyMilliseconds) {
-    KeyDecoder decoder(true);
-    std::vector<InputEvent> out;
-    decoder.feed(27, 1000, out);
-    ASSERT_TRUE(decoder.deadline().has_value());
-    EXPECT_EQ(*decoder.deadline(), 1050);
-    decoder.timeout(1049, out);
-    EXPECT_EQ(describe(out), "");
-    decoder.timeout(1050, out);
-    EXPECT_EQ(describe(out), "27");
-    EXPECT_FALSE(decoder.deadline().has_value());
+    Script script;
+    script.at(1000, "\x1b");
+    ASSERT_TRUE(script.decoder().deadline().has_value());
+    EXPECT_EQ(*script.decoder().deadline(), 1050);
+    EXPECT_EQ(script.wait(1049).events(), "");
+    EXPECT_EQ(script.wait(1050).events(), "27");
+    EXPECT_FALSE(script.decoder().deadline().has_value());
 }
 
 TEST(KeyDecoder, ByteAfterEscCountsByItsArrivalTime) {
@@ -173,20 +200,10 @@ TEST(KeyDecoder, ByteAfterEscCountsByItsArrivalTime) {
         const char* events;
     };
     for (Timed t : {Timed{49, "0:30"}, Timed{50, "27 97"}}) {
-        KeyDecoder decoder(true);
-        std::vector<InputEvent> out;
-        decoder.feed(27, 0, out);
-        decoder.feed('a', t.second, out);
-        EXPECT_EQ(describe(out), t.events) << "a at " << t.second << " ms";
+        EXPECT_EQ(Script().at(0, "\x1b").at(t.second, "a").events(), t.events) << "a at " << t.second << " ms";
     }
     // The time runs from the last byte of an unfinished sequence.
-    KeyDecoder decoder(true);
-    std::vector<InputEvent> out;
-    decoder.feed(27, 0, out);
-    decoder.feed('[', 40, out);
-    decoder.feed('1', 80, out);
-    decoder.feed('~', 129, out);
-    EXPECT_EQ(describe(out), "0:71");
+    EXPECT_EQ(Script().at(0, "\x1b").at(40, "[").at(80, "1").at(129, "~").events(), "0:71");
 }
 
 TEST(KeyDecoder, EscBeforeSomethingThatIsNoSequence) {
@@ -220,6 +237,64 @@ TEST(KeyDecoder, UnknownOrBrokenSequencesNeverBecomeText) {
     });
 }
 
+// Answers meant for another program, or to a query nobody here sent, are
+// swallowed whole: none of their payload may become typed text.
+TEST(KeyDecoder, StringsAndOldMouseReportsAreSwallowedWhole) {
+    expectCases({
+        // OSC up to ST or BEL: colour answers, a title report
+        {"\x1b]11;rgb:0000/0000/0000\x1b\\a", "97"},
+        {"\x1b]10;rgb:ffff/ffff/ffff\x07" "b", "98"},
+        {"\x1b]l kadlemor\x1b\\\x1b]L icon\x07", ""},
+        {"\x1b]\x07\x1b]\x1b\\", ""},
+        // DCS: a settings answer, a version answer
+        {"\x1bP1$r0;1m\x1b\\c", "99"},
+        {"\x1bP>|xterm(380)\x1b\\d", "100"},
+        // Whatever the payload holds: line ends, control bytes, high bytes
+        // (0x9C is no terminator here), an ESC [ that is no sequence.
+        {"\x1b]2;a\rb\x01\x7f\x07" "e", "101"},
+        {"\x1b]2;\xc3\xa9\x9c\xff\x07" "f", "102"},
+        // CAN and SUB abort a string and go with it.
+        {"\x1b]11;rgb\x18g", "103"},
+        {"\x1bP1$r\x1ah", "104"},
+        // Any other ESC cuts it off and begins the next sequence.
+        {"\x1b]11;rgb\x1b[A", "0:72"},
+        {"\x1bP1$r\x1bq", "0:16"},
+        {"\x1b]11;rgb\x1b\x1b[B", "0:160"},
+        // Unfinished when the time is up: dropped, ESC and all.
+        {"\x1b]11;rgb:00", ""},
+        {"\x1bP1$", ""},
+        {"\x1b]11;rgb:00\x1b", ""},
+        // Bare, they are Alt+] and Alt+P; behind an Esc, the Esc stays.
+        {"\x1b]", "0:27"},
+        {"\x1bP", "0:25"},
+        {"\x1b\x1b]11;x\x07i", "27 105"},
+        // X10 mouse: ESC [ M and exactly three bytes of any value.
+        {"\x1b[M !!j", "106"},
+        {"\x1b[M\xff\xfe\xfdk", "107"},
+        {"\x1b[M\x1b\r\x7fl", "108"},
+        {"\x1b[M #", ""},
+        {"\x1b\x1b[M !!m", "27 109"},
+        // With parameters it is a complete CSI (urxvt's mouse form).
+        {"\x1b[32;1;1Mn", "110"},
+    });
+    expectCases({
+        {"\x1b]11;rgb:0000/0000/0000\x1b\\a", "97"},
+        {"\x1b[M\xff\xfe\xfdk", "107"},
+    }, false);
+    // However long: nothing of a string is kept.
+    EXPECT_EQ(decode("\x1b]11;" + std::string(100000, 'x') + "\x07z"), "122");
+}
+
+TEST(KeyDecoder, StringWaitsOnlyTheEscTimeoutForItsRest) {
+    EXPECT_EQ(Script().at(0, "\x1b]11;rgb:").at(49, "0000\x07").at(98, "a").events(), "97");
+    EXPECT_EQ(Script().at(0, "\x1b[M").at(49, " ").at(98, "!").at(147, "!").at(148, "a").events(), "97");
+    // A string that stops short cannot eat the keys typed after it.
+    EXPECT_EQ(Script().at(0, "\x1b]11;rgb:").at(50, "x").events(), "120");
+    EXPECT_EQ(Script().at(0, "\x1b[M ").at(50, "x").events(), "120");
+    // Nor is a string held for an owed answer.
+    EXPECT_EQ(Script().ask(0).at(10, "\x1b]11;rgb:").at(60, "x").events(), "120");
+}
+
 TEST(KeyDecoder, EveryFinalByteGivesAtMostOneTwoPartKey) {
     const char* parameters[] = {"", "1", "1;5", "5;5", "99", "?1"};
     for (const char* p : parameters) {
@@ -250,69 +325,45 @@ TEST(KeyDecoder, RunawaySequenceIsSwallowedToItsEnd) {
 }
 
 TEST(KeyDecoder, RepliesAreTheirOwnEvents) {
-    KeyDecoder decoder(true);
-    std::vector<InputEvent> out;
-    auto feed = [&](std::string_view bytes) {
-        for (char c : bytes) {
-            decoder.feed(static_cast<std::uint8_t>(c), 0, out);
-        }
-    };
-    decoder.expectReplies();
-    feed("a\x1b[1;5Rb\x1b[?62;22cc");
-    EXPECT_EQ(describe(out), "97 CPR1;5 98 DA 99");
-    EXPECT_FALSE(decoder.cursorReportExpected());
-    out.clear();
+    Script script;
+    script.ask().at(0, "a\x1b[1;5Rb\x1b[?62;22cc");
+    EXPECT_EQ(script.events(), "97 CPR1;5 98 DA 99");
+    EXPECT_FALSE(script.decoder().cursorReportExpected());
     // No query outstanding: this is Ctrl+F3, and a report of a lower row is
     // a late answer that falls away.
-    feed("\x1b[1;5R\x1b[24;80R\x1b[?62c");
-    EXPECT_EQ(describe(out), "0:61 DA");
-
-    // A terminal without position reports answers only the sentinel, which
-    // ends the wait for the report as well.
-    KeyDecoder quiet(true);
-    out.clear();
-    quiet.expectReplies();
-    for (char c : std::string_view("\x1b[?1;2c\x1b[1;2R")) {
-        quiet.feed(static_cast<std::uint8_t>(c), 0, out);
-    }
-    EXPECT_EQ(describe(out), "DA 0:61");
+    EXPECT_EQ(script.at(0, "\x1b[1;5R\x1b[24;80R\x1b[?62c").events(), "0:61 DA");
 
     // A long device attributes answer (Windows Terminal's is 33 bytes of
     // parameters) is the sentinel all the same.
-    KeyDecoder longer(true);
-    out.clear();
-    longer.expectReplies();
-    for (char c : std::string_view("\x1b[?61;4;6;7;14;21;22;23;24;28;32;42;52;100;200;300cz")) {
-        longer.feed(static_cast<std::uint8_t>(c), 0, out);
-    }
-    EXPECT_EQ(describe(out), "DA 122");
-    EXPECT_FALSE(longer.cursorReportExpected());
+    Script longer;
+    longer.ask().at(0, "\x1b[?61;4;6;7;14;21;22;23;24;28;32;42;52;100;200;300cz");
+    EXPECT_EQ(longer.events(), "DA 122");
+    EXPECT_FALSE(longer.decoder().cursorReportExpected());
 
-    // Parameters left out count as 1; the extended form with a page number
-    // is a report too, and swallowed once none is expected.
-    struct Reply {
-        const char* bytes;
-        const char* events;
+    const Case asked[] = {
+        // A terminal without position reports answers only the sentinel,
+        // which ends the wait for the report as well.
+        {"\x1b[?1;2c\x1b[1;2R", "DA 0:61"},
+        // Parameters left out count as 1; the extended form with a page
+        // number is a report too, and swallowed once none is expected.
+        {"\x1b[R", "CPR1;1"},
+        {"\x1b[?7;3;1R\x1b[?7;3;1R", "CPR7;3"},
+        {"\x1b[?5;9R", "CPR5;9"},
     };
-    for (Reply r : {Reply{"\x1b[R", "CPR1;1"}, Reply{"\x1b[?7;3;1R\x1b[?7;3;1R", "CPR7;3"},
-                    Reply{"\x1b[?5;9R", "CPR5;9"}}) {
-        KeyDecoder bare(true);
-        out.clear();
-        bare.expectReplies();
-        for (char c : std::string_view(r.bytes)) {
-            bare.feed(static_cast<std::uint8_t>(c), 0, out);
-        }
-        EXPECT_EQ(describe(out), r.events) << ::testing::PrintToString(std::string(r.bytes));
+    for (const Case& c : asked) {
+        EXPECT_EQ(Script().ask().at(0, c.bytes).events(), c.events) << ::testing::PrintToString(std::string(c.bytes));
     }
 }
 
 // Over a slow link an answer comes in pieces farther apart than the Esc
-// timeout; from the query until its bound (1200 here) the pieces are joined,
-// and keys typed meanwhile keep their order and meaning.
-TEST(KeyDecoder, AnswerInPiecesIsJoinedUntilTheQuerysBound) {
+// timeout, and later than the start-up wait. From the query (at 1000 here)
+// until the attributes answer, or 3 s after the query, the pieces are
+// joined whatever the gap; keys typed meanwhile keep their order and meaning,
+// and a real Esc is settled by the key after it.
+TEST(KeyDecoder, OwedAnswerInPiecesIsJoinedWhateverTheGap) {
     struct Piece {
-        const char* bytes;
         Millis at;
+        const char* bytes;
     };
     struct Timed {
         std::vector<Piece> pieces;
@@ -320,41 +371,65 @@ TEST(KeyDecoder, AnswerInPiecesIsJoinedUntilTheQuerysBound) {
         const char* events;
     };
     const Timed cases[] = {
-        {{{"a", 1005}, {"\x1b[25;", 1010}, {"1R\x1b[?62c", 1110}, {"b", 1111}}, 1111, "97 CPR25;1 DA 98"},
-        {{{"\x1b", 1010}, {"[25;1R", 1120}, {"\x1b[?6", 1125}, {"2c", 1190}}, 1190, "CPR25;1 DA"},
+        {{{1005, "a"}, {1010, "\x1b[25;"}, {1110, "1R\x1b[?62c"}, {1111, "b"}}, 1111, "97 CPR25;1 DA 98"},
+        {{{1010, "\x1b"}, {1120, "[25;1R"}, {1125, "\x1b[?6"}, {1190, "2c"}}, 1190, "CPR25;1 DA"},
+        // ESC 400 ms after the query, the rest 150 ms later, long after the
+        // start-up wait has given up.
+        {{{1400, "\x1b"}, {1550, "[24;1R"}, {1560, "\x1b[?1;2c"}}, 1560, "CPR24;1 DA"},
+        {{{1005, "a"}, {1400, "\x1b"}, {1550, "[24;1R\x1b"}, {2500, "[?1;2c"}, {2600, "b"}}, 2600,
+         "97 CPR24;1 DA 98"},
+        {{{1400, "\x1b[2"}, {2500, "4;"}, {3999, "1R"}}, 3999, "CPR24;1"},
+        {{{1400, "\x1b["}, {1900, "?"}, {2400, "62c"}}, 2400, "DA"},
+        // After the report the attributes are still owed.
+        {{{1100, "\x1b[24;1R"}, {1200, "\x1b"}, {1900, "[?62c"}}, 1900, "CPR24;1 DA"},
         // After the attributes answer the usual 50 ms hold again.
-        {{{"\x1b[25;1R\x1b[?62c\x1b", 1010}}, 1060, "CPR25;1 DA 27"},
-        {{{"\x1b[25;1R\x1b[?62c\x1b[1;", 1010}, {"5R", 1070}}, 1070, "CPR25;1 DA 53 82"},
-        // Held at most until the bound, then the usual rule: Esc, dropped.
-        {{{"\x1b", 1010}}, 1199, ""},
-        {{{"\x1b", 1010}}, 1200, "27"},
-        {{{"\x1b[25;", 1010}}, 1200, ""},
-        {{{"\x1b[", 1010}}, 1200, "0:26"},
-        {{{"\x1b[25", 1190}}, 1239, ""},
-        {{{"\x1b[25", 1190}, {"x", 1240}}, 1240, "120"},
+        {{{1010, "\x1b[25;1R\x1b[?62c\x1b"}}, 1060, "CPR25;1 DA 27"},
+        {{{1010, "\x1b[25;1R\x1b[?62c\x1b[1;"}, {1070, "5R"}}, 1070, "CPR25;1 DA 53 82"},
+        // Held at most until the bound, then the usual rule: Esc, Alt+[,
+        // dropped.
+        {{{1010, "\x1b"}}, 3999, ""},
+        {{{1010, "\x1b"}}, 4000, "27"},
+        {{{1010, "\x1b[25;"}}, 4000, ""},
+        {{{1010, "\x1b["}}, 4000, "0:26"},
+        {{{1190, "\x1b[25"}}, 1239, ""},
+        {{{1190, "\x1b[25"}}, 3999, ""},
+        // After the bound nothing is owed: 50 ms for an ESC, and the report's
+        // look-alike is Ctrl+F3 again.
+        {{{4100, "\x1b"}}, 4150, "27"},
+        {{{4100, "\x1b[1;5R"}}, 4100, "0:61"},
         // A byte no answer goes on with, after the Esc timeout, is a key of
         // its own behind what the pending bytes mean alone.
-        {{{"\x1b", 1010}, {"x", 1100}}, 1100, "27 120"},
-        {{{"\x1b", 1010}, {"x", 1059}}, 1059, "0:45"},
-        {{{"\x1b[", 1010}, {"A", 1100}}, 1100, "0:26 65"},
-        {{{"\x1b[3", 1010}, {"~", 1100}}, 1100, "126"},
-        {{{"\x1b[3", 1010}, {"~", 1059}}, 1059, "0:83"},
-        {{{"\x1bO", 1010}, {"P", 1100}}, 1100, "0:24 80"},
+        {{{1010, "\x1b"}, {1100, "x"}}, 1100, "27 120"},
+        {{{1400, "\x1b"}, {2600, "x"}}, 2600, "27 120"},
+        {{{1400, "\x1b"}, {2600, "\r"}}, 2600, "27 13"},
+        {{{1400, "\x1b"}, {2600, "\x1b"}}, 2600, "27"},
+        {{{1400, "\x1b"}, {2600, "\x1b"}}, 4000, "27 27"},
+        {{{1400, "\x1b"}, {2600, "\x1b[A"}}, 2600, "27 0:72"},
+        {{{1010, "\x1b"}, {1059, "x"}}, 1059, "0:45"},
+        {{{1010, "\x1b["}, {1100, "A"}}, 1100, "0:26 65"},
+        {{{1010, "\x1b[3"}, {1100, "~"}}, 1100, "126"},
+        {{{1010, "\x1b[3"}, {1059, "~"}}, 1059, "0:83"},
+        {{{1010, "\x1bO"}, {1100, "P"}}, 1100, "0:24 80"},
+        {{{1190, "\x1b[25"}, {1240, "x"}}, 1240, "120"},
     };
     for (const Timed& t : cases) {
-        KeyDecoder decoder(true);
-        std::vector<InputEvent> out;
-        decoder.expectReplies(1000);
+        Script script;
+        script.ask(1000);
         std::string trace;
         for (const Piece& piece : t.pieces) {
             trace += ::testing::PrintToString(std::string(piece.bytes)) + "@" + std::to_string(piece.at) + " ";
-            for (char c : std::string_view(piece.bytes)) {
-                decoder.feed(static_cast<std::uint8_t>(c), piece.at, out);
-            }
+            script.at(piece.at, piece.bytes);
         }
-        decoder.timeout(t.settledAt, out);
-        EXPECT_EQ(describe(out), t.events) << trace << "settled at " << t.settledAt;
+        EXPECT_EQ(script.wait(t.settledAt).events(), t.events) << trace << "settled at " << t.settledAt;
     }
+    // The caller is woken when the hold ends: at the bound while owed, 50 ms
+    // after the ESC once the attributes have come.
+    Script script;
+    script.ask(1000).at(1400, "\x1b");
+    EXPECT_EQ(script.decoder().deadline(), std::optional<Millis>(4000));
+    script.at(1401, "[24;1R\x1b[?62c").at(1500, "\x1b");
+    EXPECT_EQ(script.decoder().deadline(), std::optional<Millis>(1550));
+    EXPECT_EQ(script.events(), "CPR24;1 DA");
 }
 
 TEST(KeyDecoder, Utf8BecomesCodePage437) {
@@ -393,18 +468,11 @@ TEST(KeyDecoder, OtherLocalesTakeHighBytesAsTheyAre) {
 }
 
 TEST(KeyDecoder, ResetForgetsPendingBytes) {
-    KeyDecoder decoder(true);
-    std::vector<InputEvent> out;
-    for (char c : std::string_view("\x1b[1;")) {
-        decoder.feed(static_cast<std::uint8_t>(c), 0, out);
-    }
-    decoder.reset();
-    EXPECT_FALSE(decoder.pending());
-    decoder.feed('A', 1, out);
-    decoder.feed(0xC3, 2, out);
-    decoder.reset();
-    decoder.feed(0xA9, 3, out);
-    EXPECT_EQ(describe(out), "65");
+    Script script;
+    script.at(0, "\x1b[1;").reset();
+    EXPECT_FALSE(script.decoder().pending());
+    script.at(1, "A").at(2, "\xc3").reset().at(3, "\xa9");
+    EXPECT_EQ(script.events(), "65");
 }
 
 }  // namespace

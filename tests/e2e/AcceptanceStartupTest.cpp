@@ -33,5 +33,32 @@ TEST(AcceptanceStartup, ReportSplitInsideTheWaitNeverBecomesKeys) {
     EXPECT_TRUE(atPrompt(s, question(1).prompt)) << "the answer's tail was typed" << dump(s);
 }
 
+// An answer later than the start-up wait, split after its ESC: ESC 400 ms
+// after the query, the rest of the report 150 ms later, then the attributes
+// answer. None of it is a key: the intro still waits, and no piece of the
+// report stands typed anywhere.
+TEST(AcceptanceStartup, LateReportSplitAfterItsEscNeverBecomesKeys) {
+    SpawnOptions options;
+    options.answerQueries = false;
+    PtySession s(options);
+    ASSERT_TRUE(s.waitFor([&] { return s.output().find("\x1b[c") != std::string::npos; }))
+        << "no start-up query";
+    s.pause(400ms);
+    s.type("\x1b");
+    s.pause(150ms);
+    s.type("[24;1R");
+    s.type("\x1b[?1;2c");
+    ASSERT_TRUE(s.waitFor([&] { return s.output().find(startPrompt) != std::string::npos; }))
+        << dump(s);
+    s.settle();
+    EXPECT_EQ(s.findRow(boxTop(21)), 0) << "the answer ended the intro" << dump(s);
+    EXPECT_EQ(s.findRow("24;1R"), 0) << "the answer was typed" << dump(s);
+    s.type("x");
+    ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << dump(s);
+    s.settle();
+    EXPECT_TRUE(atPrompt(s, question(1).prompt)) << "the answer's tail was typed" << dump(s);
+    EXPECT_EQ(s.findRow("24;1R"), 0) << dump(s);
+}
+
 }  // namespace
 }  // namespace kadlemor::e2e
