@@ -57,15 +57,47 @@ ScreenEffect Screen::put(std::uint8_t byte, std::uint8_t attribute) {
         --cursor_.column;
         return ScreenEffect::backspace;
     default: {
-        at(cursor_) = Cell{byte, attribute};
-        GlyphStep step = stepAfterGlyph(cursor_, size_);
-        if (step.scrolled) {
-            scrollUp(attribute);
-        }
-        cursor_ = step.next;
-        return step.wrapped ? ScreenEffect::glyphWrapped : ScreenEffect::glyph;
+        const char glyph = static_cast<char>(byte);
+        return putGlyphs({&glyph, 1}, attribute) ? ScreenEffect::glyphWrapped : ScreenEffect::glyph;
     }
     }
+}
+
+bool Screen::putGlyphs(std::string_view bytes, std::uint8_t attribute) {
+    if (bytes.empty()) {
+        return false;
+    }
+    Cell* cell = &at(cursor_);
+    for (char c : bytes) {
+        *cell++ = Cell{static_cast<std::uint8_t>(c), attribute};
+    }
+    // Every glyph but the last stays inside the row; the last one decides.
+    cursor_.column += static_cast<int>(bytes.size()) - 1;
+    const GlyphStep step = stepAfterGlyph(cursor_, size_);
+    if (step.scrolled) {
+        scrollUp(attribute);
+    }
+    cursor_ = step.next;
+    return step.wrapped;
+}
+
+void Screen::resize(ScreenSize size, std::optional<CellPosition> cursor, std::uint8_t attribute) {
+    const ScreenSize held = atLeastOneCell(size);
+    // Built whole before anything changes: a failed allocation leaves the
+    // screen as it was.
+    std::vector<Cell> cells(static_cast<std::size_t>(held.columns) * static_cast<std::size_t>(held.rows),
+                            Cell{' ', attribute});
+    const auto keptColumns = static_cast<std::size_t>(std::min(held.columns, size_.columns));
+    const int keptRows = std::min(held.rows, size_.rows);
+    for (int row = 0; row < keptRows; ++row) {
+        const auto from = cells_.begin() + static_cast<std::ptrdiff_t>(row) * size_.columns;
+        std::copy(from, from + static_cast<std::ptrdiff_t>(keptColumns),
+                  cells.begin() + static_cast<std::ptrdiff_t>(row) * held.columns);
+    }
+    cells_.swap(cells);
+    size_ = held;
+    const CellPosition place = cursor.value_or(cursor_);
+    cursor_ = {std::clamp(place.column, 1, size_.columns), std::clamp(place.row, 1, size_.rows)};
 }
 
 void Screen::clear(std::uint8_t attribute) {
