@@ -64,12 +64,17 @@ public:
 
 private:
     Cell& at(CellPosition position);
+    // Where a row (from 1) starts in `cells_`.
+    std::size_t rowStart(int row) const;
     void lineFeed(std::uint8_t attribute);
     void scrollUp(std::uint8_t attribute);
 
     ScreenSize size_;
     CellPosition cursor_;
+    // The rows in a ring: a scroll blanks the top row and makes it the
+    // bottom one instead of moving every cell.
     std::vector<Cell> cells_;
+    int firstRow_ = 0;  // where row 1 is stored
 };
 
 }  // namespace kadlemor

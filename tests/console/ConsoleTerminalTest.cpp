@@ -139,6 +139,33 @@ TEST(Resize, AGrowKeepsTheCellsAndBlanksTheNewOnesInTheCurrentAttribute) {
     EXPECT_EQ(console.cursor().row, 2);
 }
 
+// After scrolls the rows still come back top to bottom, in both directions.
+TEST(Resize, AScrolledScreenKeepsItsRowsInOrder) {
+    for (ScreenSize size : {ScreenSize{5, 2}, ScreenSize{12, 4}}) {
+        MemoryTerminal terminal({10, 3}, {1, 3});
+        Console console(terminal);
+        console.writeText("a");
+        console.endLine();
+        console.writeText("b");
+        console.endLine();
+        console.writeText("c");
+        terminal.resizeDuringWait(size);
+        terminal.type("k");
+        console.waitForKey();
+        EXPECT_EQ(rowText(console, 1), "a") << size.rows;
+        EXPECT_EQ(rowText(console, 2), "b") << size.rows;
+        if (size.rows == 4) {
+            EXPECT_EQ(rowText(console, 3), "c");
+            EXPECT_EQ(rowText(console, 4), "");
+            console.endLine();
+            console.endLine();
+            console.writeText("d");
+            EXPECT_EQ(rowText(console, 3), "");
+            EXPECT_EQ(rowText(console, 4), "d");
+        }
+    }
+}
+
 struct CursorCase {
     const char* name;
     CellPosition before;
