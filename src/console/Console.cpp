@@ -12,8 +12,9 @@ namespace {
 constexpr std::uint8_t startAttribute = 7;
 constexpr std::size_t wholeTokenLimit = 32;
 constexpr std::size_t realTokenLimit = 64;
-// Enough for the fullest screen between two waits; it grows if ever needed.
-constexpr std::size_t pendingReserve = 16384;
+// More than the fullest screen of the dialogue sends between two waits
+// (under 3 KiB); it grows if ever needed.
+constexpr std::size_t pendingReserve = 4096;
 
 // CR, LF and BS move the cursor; every other byte is a glyph.
 bool movesCursor(std::uint8_t byte) { return byte == 13 || byte == 10 || byte == 8; }
