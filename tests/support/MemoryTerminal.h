@@ -63,6 +63,7 @@ public:
     void resumeDuringWait() { push(Key{}, false, true, std::nullopt, true); }
 
     const std::string& output() const { return output_; }
+    // Forgets the bytes in output(); writes() keeps them all.
     void clearOutput() { output_.clear(); }
     // How many times the console called write: once per wait at most.
     std::size_t writeCount() const { return writes_.size(); }
