@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -48,7 +49,15 @@ public:
     ScreenSize size() const override { return size_; }
     TerminalTraits traits() const override { return {utf8_, true, true}; }
     CellPosition startCursor() override { return start_; }
-    bool takeResize(ScreenSize&, std::optional<CellPosition>&) override { return false; }
+    bool takeResize(ScreenSize& size, std::optional<CellPosition>& cursor) override {
+        if (!resize_) {
+            return false;
+        }
+        size = *resize_;
+        cursor = reported_;
+        resize_.reset();
+        return true;
+    }
     bool takeResumed() override { return false; }
 
     void write(std::string_view bytes) override {
@@ -57,7 +66,22 @@ public:
         }
     }
 
+    // The key {0, 255} and the pair behind it {c, r} are no keys: the window
+    // takes 1 + c % 128 columns and 1 + r % 64 rows while the console waits,
+    // and for an odd c the terminal reports a cursor, possibly outside.
+    static constexpr std::uint8_t resizeMark = 255;
+
     KeyResult readKey(Key& key) override {
+        if (next_ + 1 < keys_.size() && keys_[next_].code == 0 && keys_[next_].scan == resizeMark) {
+            const Key shape = keys_[next_ + 1];
+            next_ += 2;
+            resize_ = ScreenSize{1 + shape.code % 128, 1 + shape.scan % 64};
+            reported_.reset();
+            if ((shape.code & 1) != 0) {
+                reported_ = CellPosition{shape.scan % 160 - 10, shape.code % 90 - 10};
+            }
+            return KeyResult::interrupted;
+        }
         if (next_ < keys_.size()) {
             key = keys_[next_++];
         } else {
@@ -113,6 +137,8 @@ private:
     bool strict_;
     std::vector<Key> keys_;
     std::size_t next_ = 0;
+    std::optional<ScreenSize> resize_;
+    std::optional<CellPosition> reported_;
     std::vector<Key> taken_;
     std::size_t tailIndex_ = 0;
     int utf8Pending_ = 0;

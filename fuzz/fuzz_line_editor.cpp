@@ -5,8 +5,9 @@
 //
 // Input: five header bytes (columns, rows, start column, start row, then the
 // UTF-8 flag in bit 0 and the number of operations less one in bits 1-3),
-// that many operation bytes, then pairs of bytes, each one key {code, scan}.
-// The operations repeat in turn until the keys are used up.
+// that many operation bytes, then pairs of bytes, each one key {code, scan}
+// (a key {0, 255} and the pair behind it are a window resize instead, see
+// FuzzTerminal). The operations repeat in turn until the keys are used up.
 
 #include <array>
 #include <cstddef>

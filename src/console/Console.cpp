@@ -1,6 +1,7 @@
 #include "console/Console.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <optional>
 
 #include "console/LineEditor.h"
 #include "console/NumberReading.h"
@@ -11,6 +12,12 @@ namespace {
 constexpr std::uint8_t startAttribute = 7;
 constexpr std::size_t wholeTokenLimit = 32;
 constexpr std::size_t realTokenLimit = 64;
+// More than the fullest screen of the dialogue sends between two waits
+// (under 3 KiB); it grows if ever needed.
+constexpr std::size_t pendingReserve = 4096;
+
+// CR, LF and BS move the cursor; every other byte is a glyph.
+bool movesCursor(std::uint8_t byte) { return byte == 13 || byte == 10 || byte == 8; }
 
 static_assert(LineEditor::capacity == Console::lineCapacity);
 static_assert(LineEditor::maxTyped == Console::maxTypedCharacters);
@@ -20,8 +27,10 @@ static_assert(LineEditor::maxTyped == Console::maxTypedCharacters);
 Console::Console(Terminal& terminal)
     : terminal_(terminal),
       screen_(terminal.size(), terminal.startCursor(), startAttribute),
-      renderer_(terminal.traits().utf8),
-      attribute_(startAttribute) {}
+      renderer_(terminal.traits()),
+      attribute_(startAttribute) {
+    pending_.reserve(pendingReserve);
+}
 
 void Console::setColour(std::uint8_t colour) {
     // The background bits stay; 16 and above blink in their low four bits.
@@ -33,21 +42,26 @@ void Console::setColour(std::uint8_t colour) {
 }
 
 void Console::clearScreen() {
-    std::string out;
-    screen_.clear(attribute_);
-    renderer_.clear(out, attribute_);
-    flush(out);
+    if (pending_.empty()) {
+        followTerminal();
+    }
+    renderer_.clear(pending_, attribute_);
+    if (renderer_.escapes()) {
+        screen_.clear(attribute_);
+    } else {
+        screen_.put(13, attribute_);
+        screen_.put(10, attribute_);
+    }
 }
 
 void Console::writeText(std::string_view text) {
     if (status_ == ReadStatus::failed) {
         return;
     }
-    std::string out;
-    for (char c : text) {
-        show(static_cast<std::uint8_t>(c), out);
+    if (pending_.empty()) {
+        followTerminal();
     }
-    flush(out);
+    show(text);
     checkBreakRequest();
 }
 
@@ -55,10 +69,11 @@ void Console::endLine() {
     if (status_ == ReadStatus::failed) {
         return;
     }
-    std::string out;
-    show(13, out);
-    show(10, out);
-    flush(out);
+    if (pending_.empty()) {
+        followTerminal();
+    }
+    showMove(13);
+    showMove(10);
     checkBreakRequest();
 }
 
@@ -75,9 +90,12 @@ std::uint8_t Console::waitForKey() {
 
 std::uint8_t Console::takeKey() {
     Key key;
+    prepareWait();
     while (terminal_.readKey(key) == KeyResult::interrupted) {
-        // A signal woke the wait; unless it was the break key, wait again.
+        // A signal woke the wait: the break key ends the program; a resize
+        // or a resume is taken, then the wait goes on.
         checkBreakRequest();
+        prepareWait();
     }
     std::uint8_t code = key.code;
     if (code == 0) {
@@ -99,11 +117,7 @@ void Console::acceptLine() {
         const std::uint8_t code = takeKey();
         std::string echo;
         const bool complete = editor.feed(code, echo);
-        std::string out;
-        for (char c : echo) {
-            show(static_cast<std::uint8_t>(c), out);
-        }
-        flush(out);
+        show(echo);
         if (complete) {
             break;
         }
@@ -189,43 +203,72 @@ std::uint8_t Console::upperCase(std::uint8_t code) {
     return code;
 }
 
-void Console::endProgram(int exitStatus) {
-    terminal_.endProgram(exitStatus);
-    // The terminal's endProgram never returns; the compiler cannot see that
-    // through the virtual call.
-    std::abort();
-}
-
 const Cell& Console::cell(int column, int row) const { return screen_.cell(column, row); }
 
-void Console::show(std::uint8_t byte, std::string& out) {
+void Console::show(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto byte = static_cast<std::uint8_t>(text[at]);
+        if (movesCursor(byte)) {
+            showMove(byte);
+            ++at;
+            continue;
+        }
+        // The glyphs up to the next CR, LF or BS, and no further than the
+        // end of the row: one colour check, one append, one step of the
+        // cursor.
+        const std::size_t limit = std::min(text.size(), at + screen_.roomInRow());
+        std::size_t end = at + 1;
+        while (end < limit && !movesCursor(static_cast<std::uint8_t>(text[end]))) {
+            ++end;
+        }
+        const std::string_view run = text.substr(at, end - at);
+        renderer_.select(pending_, attribute_);
+        renderer_.glyphs(pending_, run);
+        if (screen_.putGlyphs(run, attribute_)) {
+            renderer_.wrap(pending_);
+        }
+        at = end;
+    }
+}
+
+void Console::showMove(std::uint8_t byte) {
     switch (screen_.put(byte, attribute_)) {
-    case ScreenEffect::none:
-        break;
-    case ScreenEffect::glyph:
-        renderer_.glyph(out, byte, attribute_, false);
-        break;
-    case ScreenEffect::glyphWrapped:
-        renderer_.glyph(out, byte, attribute_, true);
-        break;
     case ScreenEffect::carriageReturn:
-        renderer_.carriageReturn(out);
+        renderer_.carriageReturn(pending_);
         break;
     case ScreenEffect::lineFeed:
-        renderer_.lineFeed(out);
+        renderer_.lineFeed(pending_);
         break;
     case ScreenEffect::backspace:
-        renderer_.backspace(out);
+        renderer_.backspace(pending_);
+        break;
+    default:
         break;
     }
 }
 
-void Console::flush() {}
+void Console::flush() {
+    if (!pending_.empty()) {
+        terminal_.write(pending_);
+        pending_.clear();
+    }
+}
 
-void Console::flush(std::string& out) {
-    if (!out.empty()) {
-        terminal_.write(out);
-        out.clear();
+void Console::prepareWait() {
+    flush();
+    followTerminal();
+    flush();
+}
+
+void Console::followTerminal() {
+    ScreenSize size;
+    std::optional<CellPosition> reported;
+    if (terminal_.takeResize(size, reported)) {
+        screen_.resize(size, reported, attribute_);
+    }
+    if (terminal_.takeResumed()) {
+        renderer_.resend(pending_, attribute_);
     }
 }
 
@@ -234,11 +277,8 @@ void Console::checkBreakRequest() {
         return;
     }
     terminal_.discardTypeahead();
-    std::string out;
-    for (char c : std::string_view("^C\r\n")) {
-        show(static_cast<std::uint8_t>(c), out);
-    }
-    flush(out);
+    show("^C\r\n");
+    flush();
     terminal_.endProgram(255);
 }
 

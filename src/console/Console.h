@@ -22,6 +22,17 @@ static_assert(std::numeric_limits<ExtendedReal>::digits == 64,
 enum class ReadStatus : std::uint8_t { ok, failed };
 
 // The PC text screen and keyboard of the dialogue, on a Terminal.
+//
+// Output is gathered and handed to the terminal only when the program is
+// about to wait (see flush), so a run makes about one write per key wait.
+// Before it waits, and before it writes again after everything went out, it
+// follows the terminal: a new size reshapes the cell model (later lines wrap
+// at the new width), and after a stop the colour in force is sent again.
+//
+// On a terminal without escapes (TERM=dumb) the clear is a line end: the old
+// rows stay where they are and the cursor goes to column 1 of the next row,
+// so the cell model does exactly that too (a CR, then an LF that scrolls on
+// the bottom row), and it keeps agreeing with what the terminal shows.
 class Console final : public OutputChannel {
 public:
     static constexpr std::size_t lineCapacity = 128;
@@ -34,8 +45,10 @@ public:
     void writeText(std::string_view text) override;
     void endLine() override;
     std::uint8_t waitForKey();
-    // Hands every pending byte to the terminal; done before each wait, and
-    // by the report before the result file or the printer may block.
+    // Hands every pending byte to the terminal in one write. Done before each
+    // key wait and after the break key's "^C"; the owner of the console calls
+    // it at the end of the run, and the report before the result file or the
+    // printer may block.
     void flush();
 
     std::int32_t readWholeNumber();
@@ -48,9 +61,6 @@ public:
     // The one read status of all text channels; the result file and the
     // printer set it too.
     ReadStatus& status() { return status_; }
-
-    // Ends the program with the given status (the terminal is restored).
-    [[noreturn]] void endProgram(int exitStatus);
 
     // The cell model, for inspection.
     ScreenSize size() const { return screen_.size(); }
@@ -71,15 +81,22 @@ private:
     // is used up.
     std::uint8_t nextLineByte();
     std::string_view scanToken(std::size_t limit);
-    // One byte through the cell model, its terminal bytes appended to `out`.
-    void show(std::uint8_t byte, std::string& out);
-    void flush(std::string& out);
+    // Text through the cell model, its terminal bytes added to the pending
+    // ones: runs of glyphs in bulk, CR, LF and BS one by one.
+    void show(std::string_view text);
+    void showMove(std::uint8_t byte);
+    // Everything out, then the terminal's news taken, before a wait.
+    void prepareWait();
+    // A new size and a resume, taken with every byte written.
+    void followTerminal();
     // Acts on a pending break request: "^C", a line end, exit status 255.
     void checkBreakRequest();
 
     Terminal& terminal_;
     Screen screen_;
     Renderer renderer_;
+    // The terminal bytes not written yet.
+    std::string pending_;
     std::uint8_t attribute_ = 7;
     std::array<std::uint8_t, lineCapacity> lineBuffer_{};
     std::size_t lineLength_ = 0;

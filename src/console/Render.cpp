@@ -17,21 +17,23 @@
 //   ESC [ H ESC [ 2 J  clear: cursor home, erase the screen
 //
 // The background is never sent: the terminal's own default stays for the run.
+// Without colour (NO_COLOR) no SGR goes out; without escapes (TERM=dumb) no
+// ESC at all, and the clear is "\r\n".
 
 #include "console/Render.h"
 
-#include <array>
+#include <algorithm>
 
 #include "console/Cp437.h"
 
 namespace kadlemor {
 namespace {
 
-constexpr std::uint8_t foregroundBits = 0x0F;
-constexpr std::uint8_t blinkBit = 0x80;
+constexpr unsigned foregroundBits = 0x0F;
+constexpr unsigned blinkBit = 0x80;
 
 // The pictures the PC shows for the bytes 0-31.
-constexpr std::array<const char*, 32> controlPictures = {
+constexpr std::array<std::string_view, 32> controlPictures = {
     " ", "\u263A", "\u263B", "\u2665", "\u2666", "\u2663", "\u2660", "\u2022",
     "\u25D8", "\u25CB", "\u25D9", "\u2642", "\u2640", "\u266A", "\u266B", "\u263C",
     "\u25BA", "\u25C4", "\u2195", "\u203C", "\u00B6", "\u00A7", "\u25AC", "\u21A8",
@@ -40,69 +42,75 @@ constexpr std::array<const char*, 32> controlPictures = {
 
 // The PC palette counts blue, green, red in bits 0-2, the terminal's red,
 // green, blue: light red (12) is 91, light blue (9) is 94.
-std::string foregroundCode(std::uint8_t attribute) {
+void appendForeground(std::string& out, unsigned attribute) {
     const unsigned pc = attribute & foregroundBits;
     const unsigned ansi = ((pc & 1u) << 2) | (pc & 2u) | ((pc & 4u) >> 2);
-    return std::to_string((pc & 8u) != 0 ? 90 + ansi : 30 + ansi);
+    out += (pc & 8u) != 0 ? '9' : '3';
+    out += static_cast<char>('0' + ansi);
 }
 
 }  // namespace
 
-void Renderer::glyph(std::string& out, std::uint8_t byte, std::uint8_t attribute, bool wrapped) {
-    select(out, attribute);
-    if (byte >= 32) {
-        cp437::appendGlyph(out, byte, utf8_);
-    } else if (utf8_) {
-        out += controlPictures[byte];
-    } else {
-        out += byte == 0 ? ' ' : '?';
-    }
-    if (wrapped) {
-        out += "\r\n";
+Renderer::Renderer(TerminalTraits traits)
+    : colour_(traits.colour && traits.escapes), escapes_(traits.escapes) {
+    std::string encoded;
+    for (unsigned byte = 0; byte < glyphs_.size(); ++byte) {
+        std::string_view bytes;
+        if (byte >= 32) {
+            encoded.clear();
+            cp437::appendGlyph(encoded, static_cast<std::uint8_t>(byte), traits.utf8);
+            bytes = encoded;
+        } else if (traits.utf8) {
+            bytes = controlPictures[byte];
+        } else {
+            bytes = byte == 0 ? " " : "?";
+        }
+        Glyph& glyph = glyphs_[byte];
+        std::copy(bytes.begin(), bytes.end(), glyph.bytes.begin());
+        glyph.length = static_cast<std::uint8_t>(bytes.size());
     }
 }
 
-void Renderer::carriageReturn(std::string& out) const { out += '\r'; }
-
-void Renderer::lineFeed(std::string& out) const { out += '\n'; }
-
-void Renderer::backspace(std::string& out) const { out += '\b'; }
-
 void Renderer::clear(std::string& out, std::uint8_t attribute) {
+    if (!escapes_) {
+        out += "\r\n";
+        return;
+    }
     select(out, attribute);
     out += "\x1b[H\x1b[2J";
 }
 
-void Renderer::select(std::string& out, std::uint8_t attribute) {
-    const auto shown = static_cast<std::uint8_t>(attribute & (foregroundBits | blinkBit));
-    const bool blink = (shown & blinkBit) != 0;
-    if (!lastSent_) {
-        out += "\x1b[0;";
-        out += foregroundCode(shown);
+void Renderer::resend(std::string& out, std::uint8_t attribute) {
+    if (!colour_ || lastSent_ == nothingSent) {
+        return;
+    }
+    lastSent_ = nothingSent;
+    change(out, shown(attribute));
+}
+
+void Renderer::change(std::string& out, unsigned attribute) {
+    const bool blink = (attribute & blinkBit) != 0;
+    out += "\x1b[";
+    if (lastSent_ == nothingSent) {
+        out += "0;";
+        appendForeground(out, attribute);
         if (blink) {
             out += ";5";
         }
-        out += 'm';
-        lastSent_ = shown;
-        return;
-    }
-    if (*lastSent_ == shown) {
-        return;
-    }
-    std::string parts;
-    if ((*lastSent_ & foregroundBits) != (shown & foregroundBits)) {
-        parts += foregroundCode(shown);
-    }
-    if ((*lastSent_ & blinkBit) != (shown & blinkBit)) {
-        if (!parts.empty()) {
-            parts += ';';
+    } else {
+        const bool foregroundChanged = (lastSent_ & foregroundBits) != (attribute & foregroundBits);
+        if (foregroundChanged) {
+            appendForeground(out, attribute);
         }
-        parts += blink ? "5" : "25";
+        if ((lastSent_ & blinkBit) != (attribute & blinkBit)) {
+            if (foregroundChanged) {
+                out += ';';
+            }
+            out += blink ? "5" : "25";
+        }
     }
-    out += "\x1b[";
-    out += parts;
     out += 'm';
-    lastSent_ = shown;
+    lastSent_ = attribute;
 }
 
 }  // namespace kadlemor

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <cstring>
 #include <string>
+#include <string_view>
+
+#include "console/Terminal.h"
 
 namespace kadlemor {
 
@@ -10,24 +15,63 @@ namespace kadlemor {
 // last sent, so colour goes out only when the next cell written differs.
 class Renderer {
 public:
-    explicit Renderer(bool utf8) : utf8_(utf8) {}
+    explicit Renderer(TerminalTraits traits);
 
-    // A glyph at the terminal's cursor in `attribute`; `wrapped` when it was
-    // written in the last column.
-    void glyph(std::string& out, std::uint8_t byte, std::uint8_t attribute, bool wrapped);
-    void carriageReturn(std::string& out) const;
-    void lineFeed(std::string& out) const;
-    void backspace(std::string& out) const;
-    // The whole screen blank in `attribute`, the cursor home.
+    // The glyphs of a run of bytes at the terminal's cursor, none of them CR,
+    // LF or BS, in the attribute last selected.
+    void glyphs(std::string& out, std::string_view bytes) const {
+        // Every glyph is stored in four bytes and copied whole; only its own
+        // length counts, so the copy may run one byte past the end.
+        const std::size_t start = out.size();
+        out.resize(start + bytes.size() * maxGlyphBytes + 1);
+        char* to = out.data() + start;
+        for (char c : bytes) {
+            const Glyph& glyph = glyphs_[static_cast<std::uint8_t>(c)];
+            std::memcpy(to, glyph.bytes.data(), glyph.bytes.size());
+            to += glyph.length;
+        }
+        out.resize(static_cast<std::size_t>(to - out.data()));
+    }
+    // After a glyph in the last column: the next row, by hand.
+    void wrap(std::string& out) const { out += "\r\n"; }
+    void carriageReturn(std::string& out) const { out += '\r'; }
+    void lineFeed(std::string& out) const { out += '\n'; }
+    void backspace(std::string& out) const { out += '\b'; }
+    // The whole screen blank in `attribute`, the cursor home; on a terminal
+    // without escapes only a line end (see Console::clearScreen).
     void clear(std::string& out, std::uint8_t attribute);
 
     // The SGR sequence that takes the terminal from the attribute last sent
-    // to `attribute`; nothing when they show alike.
-    void select(std::string& out, std::uint8_t attribute);
+    // to `attribute`; nothing when they show alike, or without colour.
+    void select(std::string& out, std::uint8_t attribute) {
+        if (colour_ && shown(attribute) != lastSent_) {
+            change(out, shown(attribute));
+        }
+    }
+    // The terminal lost the colour last sent (it was lent to the shell): the
+    // attribute goes out again in full, at once. Nothing when no colour was
+    // sent yet.
+    void resend(std::string& out, std::uint8_t attribute);
+
+    bool escapes() const { return escapes_; }
 
 private:
-    bool utf8_;
-    std::optional<std::uint8_t> lastSent_;
+    static constexpr std::size_t maxGlyphBytes = 3;
+    // What "nothing sent yet" compares as: no attribute shows as it.
+    static constexpr unsigned nothingSent = 0x100;
+
+    struct Glyph {
+        std::array<char, 4> bytes{};
+        std::uint8_t length = 0;
+    };
+
+    static unsigned shown(std::uint8_t attribute) { return attribute & 0x8Fu; }
+    void change(std::string& out, unsigned attribute);
+
+    bool colour_;
+    bool escapes_;
+    unsigned lastSent_ = nothingSent;
+    std::array<Glyph, 256> glyphs_{};
 };
 
 }  // namespace kadlemor

@@ -30,16 +30,22 @@ Screen::Screen(ScreenSize size, CellPosition cursor, std::uint8_t attribute)
       cells_(static_cast<std::size_t>(size_.columns) * static_cast<std::size_t>(size_.rows),
              Cell{' ', attribute}) {}
 
+std::size_t Screen::rowStart(int row) const {
+    int stored = firstRow_ + row - 1;
+    if (stored >= size_.rows) {
+        stored -= size_.rows;
+    }
+    return static_cast<std::size_t>(stored) * static_cast<std::size_t>(size_.columns);
+}
+
 const Cell& Screen::cell(int column, int row) const {
     column = std::clamp(column, 1, size_.columns);
     row = std::clamp(row, 1, size_.rows);
-    return cells_[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(size_.columns) +
-                  static_cast<std::size_t>(column - 1)];
+    return cells_[rowStart(row) + static_cast<std::size_t>(column - 1)];
 }
 
 Cell& Screen::at(CellPosition position) {
-    return cells_[static_cast<std::size_t>(position.row - 1) * static_cast<std::size_t>(size_.columns) +
-                  static_cast<std::size_t>(position.column - 1)];
+    return cells_[rowStart(position.row) + static_cast<std::size_t>(position.column - 1)];
 }
 
 ScreenEffect Screen::put(std::uint8_t byte, std::uint8_t attribute) {
@@ -57,19 +63,53 @@ ScreenEffect Screen::put(std::uint8_t byte, std::uint8_t attribute) {
         --cursor_.column;
         return ScreenEffect::backspace;
     default: {
-        at(cursor_) = Cell{byte, attribute};
-        GlyphStep step = stepAfterGlyph(cursor_, size_);
-        if (step.scrolled) {
-            scrollUp(attribute);
-        }
-        cursor_ = step.next;
-        return step.wrapped ? ScreenEffect::glyphWrapped : ScreenEffect::glyph;
+        const char glyph = static_cast<char>(byte);
+        return putGlyphs({&glyph, 1}, attribute) ? ScreenEffect::glyphWrapped : ScreenEffect::glyph;
     }
     }
 }
 
+bool Screen::putGlyphs(std::string_view bytes, std::uint8_t attribute) {
+    if (bytes.empty()) {
+        return false;
+    }
+    Cell* cell = &at(cursor_);
+    for (char c : bytes) {
+        *cell++ = Cell{static_cast<std::uint8_t>(c), attribute};
+    }
+    // Every glyph but the last stays inside the row; the last one decides.
+    cursor_.column += static_cast<int>(bytes.size()) - 1;
+    const GlyphStep step = stepAfterGlyph(cursor_, size_);
+    if (step.scrolled) {
+        scrollUp(attribute);
+    }
+    cursor_ = step.next;
+    return step.wrapped;
+}
+
+void Screen::resize(ScreenSize size, std::optional<CellPosition> cursor, std::uint8_t attribute) {
+    const ScreenSize held = atLeastOneCell(size);
+    // Built whole before anything changes: a failed allocation leaves the
+    // screen as it was.
+    std::vector<Cell> cells(static_cast<std::size_t>(held.columns) * static_cast<std::size_t>(held.rows),
+                            Cell{' ', attribute});
+    const auto keptColumns = static_cast<std::size_t>(std::min(held.columns, size_.columns));
+    const int keptRows = std::min(held.rows, size_.rows);
+    for (int row = 1; row <= keptRows; ++row) {
+        const auto from = cells_.begin() + static_cast<std::ptrdiff_t>(rowStart(row));
+        std::copy(from, from + static_cast<std::ptrdiff_t>(keptColumns),
+                  cells.begin() + static_cast<std::ptrdiff_t>(row - 1) * held.columns);
+    }
+    cells_.swap(cells);
+    size_ = held;
+    firstRow_ = 0;
+    const CellPosition place = cursor.value_or(cursor_);
+    cursor_ = {std::clamp(place.column, 1, size_.columns), std::clamp(place.row, 1, size_.rows)};
+}
+
 void Screen::clear(std::uint8_t attribute) {
     std::fill(cells_.begin(), cells_.end(), Cell{' ', attribute});
+    firstRow_ = 0;
     cursor_ = {1, 1};
 }
 
@@ -82,9 +122,10 @@ void Screen::lineFeed(std::uint8_t attribute) {
 }
 
 void Screen::scrollUp(std::uint8_t attribute) {
-    const auto columns = static_cast<std::ptrdiff_t>(size_.columns);
-    std::copy(cells_.begin() + columns, cells_.end(), cells_.begin());
-    std::fill(cells_.end() - columns, cells_.end(), Cell{' ', attribute});
+    // The top row, blanked, becomes the bottom one.
+    const auto top = cells_.begin() + static_cast<std::ptrdiff_t>(rowStart(1));
+    std::fill(top, top + size_.columns, Cell{' ', attribute});
+    firstRow_ = firstRow_ + 1 == size_.rows ? 0 : firstRow_ + 1;
 }
 
 }  // namespace kadlemor

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "console/Terminal.h"
@@ -45,17 +48,33 @@ public:
     // One byte as text output shows it: CR, LF and BS move the cursor, every
     // other byte is a glyph in `attribute`.
     ScreenEffect put(std::uint8_t byte, std::uint8_t attribute);
+    // How many glyphs fit from the cursor to the end of its row.
+    std::size_t roomInRow() const { return static_cast<std::size_t>(size_.columns - cursor_.column + 1); }
+    // Glyphs into the cells from the cursor on, at most roomInRow() of them
+    // (none CR, LF or BS); the cursor moves behind the last as after one
+    // glyph. True when the last was in the last column and the cursor left
+    // the row.
+    bool putGlyphs(std::string_view bytes, std::uint8_t attribute);
+    // A new size: the top-left cells that still fit keep their content, new
+    // cells are blanks in `attribute`. The cursor goes to `cursor` where the
+    // terminal reported it, else it keeps its place; either way held inside.
+    void resize(ScreenSize size, std::optional<CellPosition> cursor, std::uint8_t attribute);
     // Every cell a blank in `attribute`, the cursor at column 1, row 1.
     void clear(std::uint8_t attribute);
 
 private:
     Cell& at(CellPosition position);
+    // Where a row (from 1) starts in `cells_`.
+    std::size_t rowStart(int row) const;
     void lineFeed(std::uint8_t attribute);
     void scrollUp(std::uint8_t attribute);
 
     ScreenSize size_;
     CellPosition cursor_;
+    // The rows in a ring: a scroll blanks the top row and makes it the
+    // bottom one instead of moving every cell.
     std::vector<Cell> cells_;
+    int firstRow_ = 0;  // where row 1 is stored
 };
 
 }  // namespace kadlemor

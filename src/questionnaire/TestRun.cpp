@@ -106,6 +106,7 @@ int TestRun::run() {
             step();
         }
     }
+    console_.flush();
     return 0;
 }
 

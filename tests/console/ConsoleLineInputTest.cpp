@@ -100,6 +100,7 @@ TEST(LineInput, BackspaceDoesNotCrossARowBoundary) {
     EXPECT_EQ(rowText(console, 1), std::string(80, 'a'));
     EXPECT_EQ(rowText(console, 2), "");
     EXPECT_EQ(console.cursor().row, 3);
+    console.flush();
     testing::expectTerminalShowsModel(console, terminal.output(), start);
 }
 
@@ -109,8 +110,11 @@ TEST(LineInput, EachKeyIsEchoedAtOnce) {
     console.setColour(15);
     terminal.type("ab\b\t\r");
     console.discardRestOfLine();
+    // Each echo goes out before the next key is read: a, b and the erase;
+    // the ignored Tab writes nothing. Enter's echo waits for the next wait.
+    EXPECT_EQ(terminal.writes(), (std::vector<std::string>{"\x1b[0;97ma", "b", "\b \b"}));
+    console.flush();
     EXPECT_EQ(terminal.output(), "\x1b[0;97ma" "b" "\b \b" "\r\n");
-    // a, b, the erase and Enter; the ignored Tab writes nothing.
     EXPECT_EQ(terminal.writeCount(), 4u);
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "RenderedScreen.h"
 #include "console/Console.h"
@@ -100,6 +101,7 @@ TEST(ConsoleRendering, SendsTheExactSequences) {
         MemoryTerminal terminal({80, 25}, c.start);
         Console console(terminal);
         c.run(console);
+        console.flush();
         EXPECT_EQ(terminal.output(), c.bytes) << c.name;
     }
 }
@@ -108,12 +110,15 @@ TEST(ConsoleRendering, AsciiStandInsOutsideUtf8) {
     MemoryTerminal terminal({80, 25}, {1, 1}, false);
     Console console(terminal);
     console.writeText("\xC9\xCD\xBB\xB3\xC4\x82\x1b");
+    console.flush();
     EXPECT_EQ(terminal.output(), "\x1b[0;37m+=+|-??");
     // The cells keep the code-page-437 bytes.
     EXPECT_EQ(console.cell(1, 1).character, 0xC9);
 }
 
-TEST(ConsoleRendering, OneWritePerOperation) {
+// Output goes out when the program is about to wait, in one write, and not
+// before.
+TEST(ConsoleRendering, OneWritePerWait) {
     MemoryTerminal terminal({80, 25}, {1, 1});
     Console console(terminal);
     // The screen is taken as found.
@@ -123,7 +128,26 @@ TEST(ConsoleRendering, OneWritePerOperation) {
     console.clearScreen();
     console.setColour(12);
     console.writeText("");
-    EXPECT_EQ(terminal.writeCount(), 3u);
+    console.writeText("y");
+    EXPECT_EQ(terminal.writeCount(), 0u);
+
+    terminal.pressTwoPart(72);
+    console.waitForKey();
+    ASSERT_EQ(terminal.writeCount(), 1u);
+    EXPECT_EQ(terminal.output(), "\x1b[0;37m" + std::string(80, 'x') + "\r\n" + std::string(80, 'x') + "\r\n" +
+                                     std::string(40, 'x') + "\r\n\x1b[H\x1b[2J\x1b[91my");
+    // Nothing pending: the next waits write nothing, the kept scan code
+    // waits for nothing at all.
+    EXPECT_EQ(console.waitForKey(), 72);
+    terminal.type("k");
+    console.waitForKey();
+    console.flush();
+    EXPECT_EQ(terminal.writeCount(), 1u);
+
+    console.writeText("z");
+    console.flush();
+    console.flush();
+    EXPECT_EQ(terminal.writes(), (std::vector<std::string>{terminal.writes()[0], "z"}));
 }
 
 TEST(ConsoleScreen, EightyCharactersThenEndLineLeaveAnEmptyRow) {
@@ -239,6 +263,7 @@ TEST(ConsoleRendering, TerminalShowsWhatTheModelHolds) {
         console.endLine();
         console.endLine();
         console.writeText(std::string(80, '='));
+        console.flush();
         if (utf8) {
             expectTerminalShowsModel(console, terminal.output(), start);
         } else {
@@ -258,6 +283,7 @@ TEST(ConsoleRendering, TerminalShowsWhatTheModelHolds) {
     console.setColour(15);
     console.endLine();
     console.writeText("next");
+    console.flush();
     expectTerminalShowsModel(console, terminal.output(), start);
 }
 

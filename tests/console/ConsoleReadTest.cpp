@@ -104,6 +104,7 @@ TEST(ConsoleReads, AnEmptyLineShowsOnlyItsLineEnd) {
     console.writeText("?");
     terminal.type("\r3\r");
     EXPECT_EQ(console.readWholeNumber(), 3);
+    console.flush();
     EXPECT_EQ(terminal.output(), "\x1b[0;37m?\r\n3\r\n");
 }
 

@@ -36,6 +36,7 @@ struct FullRun {
     Lines box(std::size_t number) {
         terminal.clearOutput();
         run.engine().drawBox(menu(number));
+        run.console().flush();
         Lines lines = testing::readTranscript(terminal.output()).texts();
         lines.pop_back();  // the empty rest behind the last line end
         return lines;

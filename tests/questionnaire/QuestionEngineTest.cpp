@@ -67,8 +67,11 @@ protected:
                                  return true;
                              }};
     }
-    testing::Transcript transcript() const { return testing::readTranscript(terminal.output()); }
-    Lines shown() const { return transcript().texts(); }
+    testing::Transcript transcript() {
+        console.flush();
+        return testing::readTranscript(terminal.output());
+    }
+    Lines shown() { return transcript().texts(); }
 };
 
 TEST_F(QuestionEngineTest, MenuDrawsBoxHintAndPromptThenTakesTheOption) {
@@ -157,6 +160,7 @@ TEST_F(QuestionEngineTest, MenuAnswerIsTheLowBitsOfTheNumber) {
         eng.ask(q);
         EXPECT_EQ(answers, std::vector<std::uint16_t>{c.accepted});
         std::size_t blocks = 0;
+        con.flush();
         for (const std::string& line : testing::readTranscript(term.output()).texts()) {
             blocks += line == "Neznama hodnota!" ? 1U : 0U;
         }
@@ -176,6 +180,7 @@ TEST_F(QuestionEngineTest, YesNoTakesTheFirstCharacterUpperCased) {
         QuestionEngine eng(con);
         term.type(typed + "\r");
         EXPECT_EQ(eng.askYesNo("Mas? "), letter);
+        con.flush();
         EXPECT_EQ(testing::readTranscript(term.output()).texts(), (Lines{"Mas? " + typed, ""}));
         EXPECT_EQ(term.keysLeft(), 0U);
     }

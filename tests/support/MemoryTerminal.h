@@ -1,9 +1,11 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/Terminal.h"
 
@@ -20,43 +22,79 @@ struct KeyboardExhausted : std::runtime_error {
     KeyboardExhausted() : std::runtime_error("the console waited for a key the test did not type") {}
 };
 
-// A terminal in memory: scripted keys and break presses in, bytes out.
+// A terminal in memory: scripted keys, break presses, resizes and resumes
+// in, bytes out.
 class MemoryTerminal final : public Terminal {
 public:
     explicit MemoryTerminal(ScreenSize size = {}, CellPosition start = {1, 25}, bool utf8 = true)
-        : size_(size), start_(start), utf8_(utf8) {}
+        : size_(size), start_(start), traits_{utf8, true, true} {}
+
+    void setTraits(TerminalTraits traits) { traits_ = traits; }
 
     // Typed text: each byte one key; "\r" is Enter.
     void type(std::string_view text) {
         for (char c : text) {
-            events_.push_back({Key{static_cast<std::uint8_t>(c), 0}, false});
+            push(Key{static_cast<std::uint8_t>(c), 0});
         }
     }
-    void press(Key key) { events_.push_back({key, false}); }
+    void press(Key key) { push(key); }
     // A two-part key (cursor key, function key): code 0 and its scan code.
     void pressTwoPart(std::uint8_t scan) { press(Key{0, scan}); }
     // The break key, taken in its turn among the keys.
-    void pressBreak() { events_.push_back({Key{}, true}); }
+    void pressBreak() { push(Key{}, true); }
     // A signal other than the break key that wakes the wait.
-    void wakeWithoutBreak() { events_.push_back({Key{}, false, true}); }
+    void wakeWithoutBreak() { push(Key{}, false, true); }
     // A break request that is already pending before the next key is taken.
     void requestBreak() { breakPending_ = true; }
+    // The window took a new size: the next takeResize reports it, with the
+    // cursor where given (the terminal answered the cursor query).
+    void resize(ScreenSize size, std::optional<CellPosition> cursor = {}) {
+        size_ = size;
+        resize_ = Resize{size, cursor};
+    }
+    // The same, while the console waits: the wait is woken, in its turn
+    // among the keys.
+    void resizeDuringWait(ScreenSize size, std::optional<CellPosition> cursor = {}) {
+        push(Key{}, false, true, Resize{size, cursor});
+    }
+    // The program was stopped and continued: the next takeResumed is true.
+    void resume() { resumed_ = true; }
+    // The same, while the console waits: the wait is woken.
+    void resumeDuringWait() { push(Key{}, false, true, std::nullopt, true); }
 
     const std::string& output() const { return output_; }
+    // Forgets the bytes in output(); writes() keeps them all.
     void clearOutput() { output_.clear(); }
-    // How many times the console called write: once per operation.
-    std::size_t writeCount() const { return writeCount_; }
+    // How many times the console called write: once per wait at most.
+    std::size_t writeCount() const { return writes_.size(); }
+    // The bytes of each write, in order.
+    const std::vector<std::string>& writes() const { return writes_; }
+    // How many bytes had been written when takeResize last reported a resize.
+    std::size_t writtenAtResize() const { return writtenAtResize_; }
     std::size_t keysLeft() const { return events_.size(); }
     bool typeaheadDiscarded() const { return discarded_; }
 
     ScreenSize size() const override { return size_; }
-    TerminalTraits traits() const override { return {utf8_, true, true}; }
+    TerminalTraits traits() const override { return traits_; }
     CellPosition startCursor() override { return start_; }
-    bool takeResize(ScreenSize&, std::optional<CellPosition>&) override { return false; }
-    bool takeResumed() override { return false; }
+    bool takeResize(ScreenSize& size, std::optional<CellPosition>& cursor) override {
+        if (!resize_) {
+            return false;
+        }
+        size = resize_->size;
+        cursor = resize_->cursor;
+        resize_.reset();
+        writtenAtResize_ = output_.size();
+        return true;
+    }
+    bool takeResumed() override {
+        const bool resumed = resumed_;
+        resumed_ = false;
+        return resumed;
+    }
     void write(std::string_view bytes) override {
         output_.append(bytes);
-        ++writeCount_;
+        writes_.emplace_back(bytes);
     }
     KeyResult readKey(Key& key) override {
         if (events_.empty()) {
@@ -67,6 +105,12 @@ public:
         if (e.isBreak) {
             breakPending_ = true;
             return KeyResult::interrupted;
+        }
+        if (e.resize) {
+            resize(e.resize->size, e.resize->cursor);
+        }
+        if (e.resumed) {
+            resumed_ = true;
         }
         if (e.isWake) {
             return KeyResult::interrupted;
@@ -86,17 +130,36 @@ public:
     [[noreturn]] void endProgram(int status) override { throw ProgramEnded{status}; }
 
 private:
+    struct Resize {
+        ScreenSize size;
+        std::optional<CellPosition> cursor;
+    };
     struct Event {
         Key key;
-        bool isBreak;
+        bool isBreak = false;
         bool isWake = false;
+        std::optional<Resize> resize;
+        bool resumed = false;
     };
+    void push(Key key, bool isBreak = false, bool isWake = false, std::optional<Resize> resize = std::nullopt,
+              bool resumed = false) {
+        Event e;
+        e.key = key;
+        e.isBreak = isBreak;
+        e.isWake = isWake;
+        e.resize = resize;
+        e.resumed = resumed;
+        events_.push_back(e);
+    }
     ScreenSize size_;
     CellPosition start_;
-    bool utf8_;
+    TerminalTraits traits_;
     std::deque<Event> events_;
+    std::optional<Resize> resize_;
+    bool resumed_ = false;
     std::string output_;
-    std::size_t writeCount_ = 0;
+    std::vector<std::string> writes_;
+    std::size_t writtenAtResize_ = 0;
     bool breakPending_ = false;
     bool discarded_ = false;
 };
