@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kadlemor {
+
+// The colours of the dialogue in the PC's numbering; 16 and above blink.
+inline constexpr std::uint8_t lightBlue = 9;
+inline constexpr std::uint8_t lightGreen = 10;
+inline constexpr std::uint8_t lightRed = 12;
+inline constexpr std::uint8_t white = 15;
+inline constexpr std::uint8_t blinkingLightRed = 28;
+
+}  // namespace kadlemor
