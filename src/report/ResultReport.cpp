@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "console/Console.h"
-#include "questionnaire/TestRun.h"
+#include "questionnaire/Banner.h"
 
 namespace kadlemor {
 

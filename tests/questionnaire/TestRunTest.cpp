@@ -49,9 +49,13 @@ protected:
     TestRun run{terminal};
     std::vector<std::string> asked;
 
-    MenuQuestion menu(std::string name) {
-        return MenuQuestion{"VOLBA", threeOptions, 12, {}, "Vyber: ", 8,
-                            [this, name](std::uint16_t) { asked.push_back(name); }};
+    static constexpr MenuQuestion menu{"VOLBA", threeOptions, 12, {}, "Vyber: "};
+
+    Accept record(std::string name) {
+        return [this, name](const Answer&) {
+            asked.push_back(name);
+            return true;
+        };
     }
     testing::Transcript transcript() const { return testing::readTranscript(terminal.output()); }
 };
@@ -102,18 +106,15 @@ TEST_F(TestRunTest, IntroInItsColoursThenOneClearAndOneEmptyLine) {
 
 TEST_F(TestRunTest, OneEmptyLineBetweenQuestionsWhateverTheirKind) {
     bool skippedAsked = false;
-    run.addQuestion(menu("first"));
-    run.addQuestion(YesNoQuestion{"Mas? ", 0, [this](char) { asked.push_back("yes/no"); }});
-    run.addQuestion(EntryQuestion{{}, "Zadej: ", NumberKind::wholeNumber, [this](const EntryAnswer&) {
-                                      asked.push_back("entry");
-                                      return true;
-                                  }});
-    run.addQuestion(menu("skipped"), [&skippedAsked] {
+    run.addQuestion(menu, record("first"));
+    run.addQuestion(YesNoQuestion{"Mas? ", 0}, record("yes/no"));
+    run.addQuestion(EntryQuestion{{}, "Zadej: ", NumberKind::wholeNumber}, record("entry"));
+    run.addQuestion(menu, record("skipped"), [&skippedAsked] {
         skippedAsked = true;
         return false;
     });
-    run.addQuestion(menu("last"));
-    run.addQuestion(YesNoQuestion{"Jeste? ", 0, [this](char) { asked.push_back("again"); }});
+    run.addQuestion(menu, record("last"));
+    run.addQuestion(YesNoQuestion{"Jeste? ", 0}, record("again"));
     terminal.type("x0\r1\rx\ra\r5\r2\rn\r");
     EXPECT_EQ(run.run(), 0);
 
@@ -135,27 +136,31 @@ TEST_F(TestRunTest, OneEmptyLineBetweenQuestionsWhateverTheirKind) {
 }
 
 TEST_F(TestRunTest, FirstQuestionFollowsTheClearedScreenDirectly) {
-    run.addQuestion(menu("first"), [] { return false; });
-    run.addQuestion(menu("second"));
+    run.addQuestion(menu, record("first"), [] { return false; });
+    run.addQuestion(menu, record("second"));
     terminal.type("x3\r");
     run.run();
     EXPECT_EQ(transcript().texts(introLines), join({smallBox, {"Vyber: 3", "", ""}}));
 }
 
 TEST_F(TestRunTest, ClosingStepsRunInPlaceOrderAfterTheEmptyLine) {
-    std::vector<int> order;
-    for (int place : {4, 2, 1}) {
-        run.setClosingStep(place, [this, place, &order] {
-            order.push_back(place);
-            run.console().writeText("krok " + std::to_string(place) + ";");
+    std::vector<std::string> order;
+    const std::pair<ClosingPlace, std::string> steps[] = {
+        {ClosingPlace::finalScreen, "final"},
+        {ClosingPlace::fileOffer, "file"},
+        {ClosingPlace::formula, "formula"},
+    };
+    for (const auto& [place, name] : steps) {
+        run.setClosingStep(place, [this, name, &order] {
+            order.push_back(name);
+            run.console().writeText(name + ";");
         });
     }
-    run.addQuestion(menu("only"));
+    run.addQuestion(menu, record("only"));
     terminal.type("x1\r");
     EXPECT_EQ(run.run(), 0);
-    EXPECT_EQ(order, (std::vector<int>{1, 2, 4}));
-    EXPECT_EQ(transcript().texts(introLines),
-              join({smallBox, {"Vyber: 1", "", "krok 1;krok 2;krok 4;"}}));
+    EXPECT_EQ(order, (std::vector<std::string>{"formula", "file", "final"}));
+    EXPECT_EQ(transcript().texts(introLines), join({smallBox, {"Vyber: 1", "", "formula;file;final;"}}));
 }
 
 }  // namespace

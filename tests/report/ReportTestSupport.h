@@ -19,7 +19,8 @@
 
 #include "console/Console.h"
 #include "console/OutputChannel.h"
-#include "questionnaire/TestRun.h"
+#include "questionnaire/Banner.h"
+#include "questionnaire/QuestionEngine.h"
 #include "report/ResultReport.h"
 #include "support/MemoryTerminal.h"
 
