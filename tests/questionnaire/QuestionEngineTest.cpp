@@ -249,5 +249,21 @@ TEST_F(QuestionEngineTest, EntryRefusedByItsActionIsAskedAgain) {
     EXPECT_EQ(calls, 2);
 }
 
+TEST_F(QuestionEngineTest, MenuAndYesNoAnswersRefusedByTheirActionAreAskedAgain) {
+    std::vector<std::uint16_t> offered;
+    terminal.type("1\r2\rn\ra\r");
+    engine.ask(menu(), [&offered](const Answer& answer) {
+        offered.push_back(answer.option);
+        return answer.option != 1;
+    });
+    engine.ask(yesNo(), [&offered](const Answer& answer) {
+        offered.push_back(static_cast<std::uint16_t>(answer.letter));
+        return answer.letter == 'A';
+    });
+    EXPECT_EQ(shown(), join({colourBox, {"Vyber: 1"}, invalidBlock, colourBox, {"Vyber: 2", "Mas? n"},
+                             invalidBlock, {"Mas? a", ""}}));
+    EXPECT_EQ(offered, (std::vector<std::uint16_t>{1, 2, 'N', 'A'}));
+}
+
 }  // namespace
 }  // namespace kadlemor
