@@ -42,7 +42,6 @@ constexpr std::array<MenuOption, 5> cacheOptions = {{
     {"1024 KB", 100},
 }};
 
-
 constexpr std::array<MenuOption, 12> cdDvdOptions = {{
     {"Zadna", 0},
     {"CD-ROM", 10},
@@ -58,7 +57,6 @@ constexpr std::array<MenuOption, 12> cdDvdOptions = {{
     {"Vypal/Prepal + DVD-ROM", 130},
 }};
 
-
 constexpr std::array<MenuOption, 6> soundCardOptions = {{
     {"Zadna", 0},
     {"Horsi nez SB 16", 30},
@@ -68,13 +66,11 @@ constexpr std::array<MenuOption, 6> soundCardOptions = {{
     {"SB 128", 110},
 }};
 
-
 constexpr std::array<MenuOption, 3> computerKindOptions = {{
     {"Stolni pocitac", 0},
     {"Prenosny pocitac", 40},
     {"Server", 80},
 }};
-
 
 // ---- The options and hints of questions 11 to 25 ----
 
@@ -95,7 +91,6 @@ constexpr std::array<MenuOption, 6> printerOptions = {{
     {"Laserova", 90},
     {"Barevna Laserova", 120},
 }};
-
 
 constexpr std::array<MenuOption, 12> monitorTypeOptions = {{
     {"CGA", 0},

@@ -150,8 +150,8 @@ TEST_F(TestRunTest, ClosingStepsRunInPlaceOrderAfterTheEmptyLine) {
         {ClosingPlace::fileOffer, "file"},
         {ClosingPlace::formula, "formula"},
     };
-    for (const auto& [place, name] : steps) {
-        run.setClosingStep(place, [this, name, &order] {
+    for (const auto& step : steps) {
+        run.setClosingStep(step.first, [this, name = step.second, &order] {
             order.push_back(name);
             run.console().writeText(name + ";");
         });
