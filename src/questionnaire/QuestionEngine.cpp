@@ -94,7 +94,6 @@ void QuestionEngine::ask(const Question& question, const Accept& accept, bool fo
 }
 
 void QuestionEngine::ask(const MenuQuestion& question, const Accept& accept) {
-    const std::uint32_t answerMask = question.answerBits == 16 ? 0xFFFFU : 0xFFU;
     for (;;) {
         drawBox(question);
         writeHintsAndPrompt(question.hintLines, question.prompt);
@@ -103,7 +102,8 @@ void QuestionEngine::ask(const MenuQuestion& question, const Accept& accept) {
         const ReadStatus status = console_.takeReadStatus();
         // Only the low bits count: with 8 bits, 257 is option 1.
         Answer answer;
-        answer.option = static_cast<std::uint16_t>(static_cast<std::uint32_t>(number) & answerMask);
+        answer.option = question.answerBits == 16 ? static_cast<std::uint16_t>(number)
+                                                  : static_cast<std::uint8_t>(number);
         if (status == ReadStatus::ok && answer.option >= 1 && answer.option <= question.options.size() &&
             (!accept || accept(answer))) {
             return;
