@@ -99,11 +99,7 @@ std::size_t blocksBeforeAnswer(std::size_t number, std::string_view typed) {
     full.terminal.type(typed);
     const CatalogueEntry& entry = full.run.catalogue().at(number - 1);
     full.run.engine().ask(entry.question, entry.accept, false);
-    std::size_t blocks = 0;
-    for (const std::string& line : testing::readTranscript(full.terminal.output()).texts()) {
-        blocks += line == "Neznama hodnota!" ? 1U : 0U;
-    }
-    return blocks;
+    return testing::invalidBlocks(full.terminal.output());
 }
 
 // The option lines of a golden box: those between its separator and its
@@ -282,11 +278,7 @@ TEST(Catalogue, WholeRunsScoreTheirAnswers) {
         EXPECT_EQ(full.run.run(), 0);
         EXPECT_EQ(full.run.scoreSheet().total(), c.total);
         EXPECT_EQ(full.terminal.keysLeft(), 0U);
-        std::size_t blocks = 0;
-        for (const std::string& line : testing::readTranscript(full.terminal.output()).texts()) {
-            blocks += line == "Neznama hodnota!" ? 1U : 0U;
-        }
-        EXPECT_EQ(blocks, c.invalidBlocks);
+        EXPECT_EQ(testing::invalidBlocks(full.terminal.output()), c.invalidBlocks);
     }
 }
 

@@ -13,6 +13,7 @@ namespace kadlemor {
 namespace {
 
 using Lines = std::vector<std::string>;
+using testing::join;
 
 constexpr std::array<MenuOption, 5> colourOptions = {{
     {"Jedna", 1},
@@ -36,14 +37,6 @@ const Lines colourBox = {
 };
 
 const Lines invalidBlock = {"", "Neznama hodnota!", ""};
-
-Lines join(std::initializer_list<Lines> parts) {
-    Lines out;
-    for (const Lines& part : parts) {
-        out.insert(out.end(), part.begin(), part.end());
-    }
-    return out;
-}
 
 class QuestionEngineTest : public ::testing::Test {
 protected:
@@ -163,11 +156,7 @@ TEST_F(QuestionEngineTest, MenuAnswerIsTheLowBitsOfTheNumber) {
             return true;
         });
         EXPECT_EQ(answers, std::vector<std::uint16_t>{c.accepted});
-        std::size_t blocks = 0;
-        for (const std::string& line : testing::readTranscript(term.output()).texts()) {
-            blocks += line == "Neznama hodnota!" ? 1U : 0U;
-        }
-        EXPECT_EQ(blocks, c.blocks);
+        EXPECT_EQ(testing::invalidBlocks(term.output()), c.blocks);
         EXPECT_EQ(term.keysLeft(), 0U);
     }
 }

@@ -12,6 +12,7 @@ namespace kadlemor {
 namespace {
 
 using Lines = std::vector<std::string>;
+using testing::join;
 
 constexpr std::size_t introLines = 25;
 
@@ -26,14 +27,6 @@ const Lines smallBox = {
     "║ 3 - Treti  ║",
     "╚════════════╝",
 };
-
-Lines join(std::initializer_list<Lines> parts) {
-    Lines out;
-    for (const Lines& part : parts) {
-        out.insert(out.end(), part.begin(), part.end());
-    }
-    return out;
-}
 
 class TestRunTest : public ::testing::Test {
 protected:
