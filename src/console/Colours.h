@@ -4,7 +4,7 @@
 
 namespace kadlemor {
 
-// The colours of the dialogue in the PC's numbering; 16 and above blink.
+// The PC text colours the dialogue uses; 16 and above blink.
 inline constexpr std::uint8_t lightBlue = 9;
 inline constexpr std::uint8_t lightGreen = 10;
 inline constexpr std::uint8_t lightRed = 12;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/Colours.h"
+#include "console/WriteLine.h"
 
 namespace kadlemor {
 namespace {
@@ -52,33 +53,28 @@ std::string optionLabel(std::size_t number, std::string_view text) {
 
 }  // namespace
 
-void QuestionEngine::writeLine(std::string_view text) {
-    console_.writeText(text);
-    console_.endLine();
-}
-
 void QuestionEngine::writeHintsAndPrompt(std::span<const std::string_view> hintLines, std::string_view prompt) {
     for (std::string_view hint : hintLines) {
-        writeLine(hint);
+        writeLine(console_, hint);
     }
     console_.writeText(prompt);
 }
 
 void QuestionEngine::drawBox(const MenuQuestion& question) {
     const std::uint8_t w = question.innerWidth;
-    writeLine(borderLine(topLeft, w, topRight));
-    writeLine(textLine(question.title, w));
-    writeLine(borderLine(teeLeft, w, teeRight));
+    writeLine(console_, borderLine(topLeft, w, topRight));
+    writeLine(console_, textLine(question.title, w));
+    writeLine(console_, borderLine(teeLeft, w, teeRight));
     for (std::size_t k = 1; k <= question.options.size(); ++k) {
-        writeLine(textLine(optionLabel(k, question.options[k - 1].text), w));
+        writeLine(console_, textLine(optionLabel(k, question.options[k - 1].text), w));
     }
-    writeLine(borderLine(bottomLeft, w, bottomRight));
+    writeLine(console_, borderLine(bottomLeft, w, bottomRight));
 }
 
 void QuestionEngine::reportInvalidValue() {
     console_.endLine();
     console_.setColour(lightRed);
-    writeLine("Neznama hodnota!");
+    writeLine(console_, "Neznama hodnota!");
     console_.setColour(white);
     console_.endLine();
 }

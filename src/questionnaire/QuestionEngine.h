@@ -72,7 +72,6 @@ public:
     void reportInvalidValue();
 
 private:
-    void writeLine(std::string_view text);
     void writeHintsAndPrompt(std::span<const std::string_view> hintLines, std::string_view prompt);
 
     Console& console_;

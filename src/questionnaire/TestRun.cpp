@@ -1,6 +1,7 @@
 #include "questionnaire/TestRun.h"
 
 #include "console/Colours.h"
+#include "console/WriteLine.h"
 #include "questionnaire/Banner.h"
 
 namespace kadlemor {
@@ -47,25 +48,20 @@ void TestRun::setClosingStep(ClosingPlace place, std::function<void()> action) {
     closingSteps_.at(static_cast<std::size_t>(place)) = std::move(action);
 }
 
-void TestRun::writeLine(std::string_view text) {
-    console_.writeText(text);
-    console_.endLine();
-}
-
 void TestRun::showIntro() {
     console_.setColour(lightBlue);
     for (std::string_view line : banner) {
-        writeLine(line);
+        writeLine(console_, line);
     }
     console_.endLine();
     console_.setColour(lightGreen);
-    writeLine(purposeLine);
+    writeLine(console_, purposeLine);
     console_.setColour(white);
     for (std::string_view line : introBody) {
-        writeLine(line);
+        writeLine(console_, line);
     }
     console_.setColour(blinkingLightRed);
-    writeLine(startPrompt);
+    writeLine(console_, startPrompt);
     console_.setColour(white);
 }
 

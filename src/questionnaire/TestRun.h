@@ -55,7 +55,6 @@ public:
 
 private:
     void showIntro();
-    void writeLine(std::string_view text);
 
     Console console_;
     QuestionEngine engine_;
