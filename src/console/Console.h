@@ -2,24 +2,18 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/ExtendedReal.h"
 #include "console/OutputChannel.h"
+#include "console/ReadStatus.h"
 #include "console/Render.h"
 #include "console/Screen.h"
 #include "console/Terminal.h"
 
 namespace kadlemor {
-
-// The real numbers the keyboard yields: extended precision, 64-bit mantissa.
-using ExtendedReal = long double;
-static_assert(std::numeric_limits<ExtendedReal>::digits == 64,
-              "the real-number read needs an extended type with a 64-bit mantissa");
-
-enum class ReadStatus : std::uint8_t { ok, failed };
 
 // The PC text screen and keyboard of the dialogue, on a Terminal.
 //

@@ -1,10 +1,10 @@
 #include "console/NumberReading.h"
 
-#include <bit>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <limits>
+
+#include "console/ExtendedRealBits.h"
 
 namespace kadlemor::numbers {
 namespace {
@@ -26,22 +26,15 @@ int hexDigitValue(char c) {
     return -1;
 }
 
-// Two's complement by hand, so no conversion ever depends on the compiler.
-std::int32_t fromTwosComplement(std::uint32_t bits) {
-    if (bits <= 0x7FFFFFFFu) {
-        return static_cast<std::int32_t>(bits);
+// An optional sign at the front of the token; `i` moves behind it.
+bool takeSign(std::string_view token, std::size_t& i) {
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
+        return token[i++] == '-';
     }
-    return static_cast<std::int32_t>(bits - 0x80000000u) - 0x7FFFFFFF - 1;
+    return false;
 }
 
-// The x87 extended format, built by hand so no maths library is needed: a
-// 64-bit significand with an explicit integer bit, then 15 bits of exponent
-// (bias 16383) and the sign, little-endian.
-static_assert(std::numeric_limits<ExtendedReal>::digits == 64);
-static_assert(std::numeric_limits<ExtendedReal>::max_exponent == 16384);
 static_assert(std::numeric_limits<ExtendedReal>::max_exponent10 == 4932);
-static_assert(std::endian::native == std::endian::little);
-static_assert(sizeof(ExtendedReal) >= 10);
 
 __extension__ using Uint128 = unsigned __int128;
 
@@ -109,24 +102,14 @@ ExtendedReal powerOfTen(std::int32_t n) {
         }
     }
     // significand * 2^exponent with the integer bit at 63.
-    const auto biased = static_cast<std::uint16_t>(exponent + 63 + 16383);
-    unsigned char raw[sizeof(ExtendedReal)] = {};
-    std::memcpy(raw, &significand, sizeof significand);
-    std::memcpy(raw + sizeof significand, &biased, sizeof biased);
-    ExtendedReal power;
-    std::memcpy(&power, raw, sizeof raw);
-    return power;
+    return fromBits({significand, static_cast<std::uint16_t>(exponent + 63 + ExtendedBits::bias)});
 }
 
 }  // namespace
 
 WholeNumber parseWholeNumber(std::string_view token) {
     std::size_t i = 0;
-    bool negative = false;
-    if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
-        negative = token[i] == '-';
-        ++i;
-    }
+    const bool negative = takeSign(token, i);
     bool hex = false;
     if (i < token.size() && token[i] == '$') {
         hex = true;
@@ -145,33 +128,27 @@ WholeNumber parseWholeNumber(std::string_view token) {
             }
             magnitude = magnitude * 16u + static_cast<std::uint32_t>(digit);
         }
-        // Negation modulo 2^32: -$80000000 stays -2147483648.
-        std::uint32_t bits = negative ? 0u - magnitude : magnitude;
-        return {fromTwosComplement(bits), true};
-    }
-
-    const std::uint32_t limit = negative ? 0x80000000u : 0x7FFFFFFFu;
-    for (; i < token.size(); ++i) {
-        if (!isDecimalDigit(token[i])) {
-            return {};
+    } else {
+        const std::uint32_t limit = negative ? 0x80000000u : 0x7FFFFFFFu;
+        for (; i < token.size(); ++i) {
+            if (!isDecimalDigit(token[i])) {
+                return {};
+            }
+            auto digit = static_cast<std::uint32_t>(token[i] - '0');
+            if (magnitude > (limit - digit) / 10u) {
+                return {};
+            }
+            magnitude = magnitude * 10u + digit;
         }
-        auto digit = static_cast<std::uint32_t>(token[i] - '0');
-        if (magnitude > (limit - digit) / 10u) {
-            return {};
-        }
-        magnitude = magnitude * 10u + digit;
     }
-    std::uint32_t bits = negative ? 0u - magnitude : magnitude;
-    return {fromTwosComplement(bits), true};
+    // Negation modulo 2^32 (-$80000000 stays -2147483648), then the bits
+    // read as two's complement, which the conversion does since C++20.
+    return {static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude), true};
 }
 
 RealNumber parseRealNumber(std::string_view token) {
     std::size_t i = 0;
-    bool negative = false;
-    if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
-        negative = token[i] == '-';
-        ++i;
-    }
+    const bool negative = takeSign(token, i);
 
     // Every mantissa digit, before and after the point, goes into one number.
     ExtendedReal mantissa = 0.0L;

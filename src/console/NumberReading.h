@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/Console.h"
+#include "console/ExtendedReal.h"
 
 namespace kadlemor::numbers {
 

@@ -4,34 +4,16 @@
 #include "questionnaire/Catalogue.h"
 
 #include <array>
+#include <functional>
+#include <span>
+#include <variant>
 
 #include "questionnaire/TestRun.h"
 
 namespace kadlemor {
 namespace {
 
-// A menu without its accept action; the action needs the run's score sheet.
-struct MenuData {
-    std::string_view title;
-    std::span<const MenuOption> options;
-    std::uint8_t innerWidth = 0;
-    std::span<const std::string_view> hintLines;
-    std::string_view prompt;
-    std::uint8_t answerBits = 8;
-};
-
-struct YesNoData {
-    std::string_view prompt;
-    std::uint16_t pointsForYes = 0;
-};
-
-struct EntryData {
-    std::span<const std::string_view> hintLines;
-    std::string_view prompt;
-    NumberKind numberKind = NumberKind::wholeNumber;
-};
-
-// ---- Questions 1 to 10 ----
+// ---- The options and hints of questions 1 to 10 ----
 
 // The options of question 1 carry no points: the answer sets the CPU factor.
 constexpr std::array<MenuOption, 11> cpuTypeOptions = {{
@@ -47,12 +29,10 @@ constexpr std::array<MenuOption, 11> cpuTypeOptions = {{
     {"P II"},
     {"Xeon"},
 }};
-constexpr MenuData cpuType{"TYP CPU - MOZNOSTI", cpuTypeOptions, 21, {}, "Zadej typ CPU: "};
 
 constexpr std::array<std::string_view, 1> cpuClockHints = {
     "Pokud mate vice procesoru, sectete jejich frekvence.",
 };
-constexpr EntryData cpuClock{cpuClockHints, "Zadej frekvenci CPU v MHZ (u Cyrixu a AMD skutecnou): "};
 
 constexpr std::array<MenuOption, 5> cacheOptions = {{
     {"0 KB", 0},
@@ -61,9 +41,6 @@ constexpr std::array<MenuOption, 5> cacheOptions = {{
     {"512 KB", 80},
     {"1024 KB", 100},
 }};
-constexpr MenuData cache{"VELIKOST CACHE", cacheOptions, 16, {}, "Zadej velikost cache: "};
-
-constexpr EntryData memorySize{{}, "Zadej velikost pameti RAM v MB: "};
 
 constexpr std::array<MenuOption, 12> cdDvdOptions = {{
     {"Zadna", 0},
@@ -79,10 +56,6 @@ constexpr std::array<MenuOption, 12> cdDvdOptions = {{
     {"Vypal/Prepal + CD-ROM", 80},
     {"Vypal/Prepal + DVD-ROM", 130},
 }};
-// The only menu whose answer keeps 16 bits: 258 is not option 2 here.
-constexpr MenuData cdDvd{"CD/DVD", cdDvdOptions, 29, {}, "Zadej typ mechaniky na CD/DVD: ", 16};
-
-constexpr EntryData cdRomSpeed{{}, "Zadej kolika rychlostni CD-ROM mas: "};
 
 constexpr std::array<MenuOption, 6> soundCardOptions = {{
     {"Zadna", 0},
@@ -92,21 +65,14 @@ constexpr std::array<MenuOption, 6> soundCardOptions = {{
     {"AWE 64", 90},
     {"SB 128", 110},
 }};
-constexpr MenuData soundCard{"TYP ZVUKOVE KARTY", soundCardOptions, 29, {}, "Zadej typ zvukove karty: "};
-
-constexpr YesNoData microphone{"Mas mikrofon (A/N): ", 20};
 
 constexpr std::array<MenuOption, 3> computerKindOptions = {{
     {"Stolni pocitac", 0},
     {"Prenosny pocitac", 40},
     {"Server", 80},
 }};
-constexpr MenuData computerKind{"TYP (POZITI) POCITACE", computerKindOptions, 24, {}, "Zadej pouziti kompu: "};
 
-constexpr EntryData graphicsMemory{
-    {}, "Zadej velikost pameti graficke karty v MB (pro 512 KB - 0.5...): ", NumberKind::realNumber};
-
-// ---- Questions 11 to 25 ----
+// ---- The options and hints of questions 11 to 25 ----
 
 constexpr std::array<MenuOption, 6> extraDriveOptions = {{
     {"Zadna", 0},
@@ -116,8 +82,6 @@ constexpr std::array<MenuOption, 6> extraDriveOptions = {{
     {"Jazz 2 GB", 90},
     {"SyQuest 270 MB", 55},
 }};
-constexpr MenuData extraDrive{
-    "NESTANDARTNI MECHANIKY", extraDriveOptions, 25, {}, "Zadej typ nestandartni mechaniky: "};
 
 constexpr std::array<MenuOption, 6> printerOptions = {{
     {"Zadna", 0},
@@ -127,9 +91,6 @@ constexpr std::array<MenuOption, 6> printerOptions = {{
     {"Laserova", 90},
     {"Barevna Laserova", 120},
 }};
-constexpr MenuData printer{"TYP TISKARNY", printerOptions, 23, {}, "Zadej typ tiskarny: "};
-
-constexpr YesNoData scanner{"Mas scaner (A/N): ", 40};
 
 constexpr std::array<MenuOption, 12> monitorTypeOptions = {{
     {"CGA", 0},
@@ -145,7 +106,6 @@ constexpr std::array<MenuOption, 12> monitorTypeOptions = {{
     {"VGA 1800*1440", 240},
     {"Lepsi", 260},
 }};
-constexpr MenuData monitorType{"TYP MONITORU", monitorTypeOptions, 20, {}, "Zadej typ monitoru: "};
 
 // Each size ends with the inch sign.
 constexpr std::array<MenuOption, 8> monitorSizeOptions = {{
@@ -158,15 +118,12 @@ constexpr std::array<MenuOption, 8> monitorSizeOptions = {{
     {"21\"", 100},
     {"> 21\"", 110},
 }};
-constexpr MenuData monitorSize{
-    "VELIKOST MONITORU", monitorSizeOptions, 19, {}, "Zadej kolik palcu ma tvuj monitor: "};
 
 constexpr std::array<MenuOption, 3> joystickOptions = {{
     {"Zadny", 0},
     {"Obycejny", 20},
     {"Lepsi", 40},
 }};
-constexpr MenuData joystick{"JOYSTICK", joystickOptions, 14, {}, "Zadej typ joysticku: "};
 
 constexpr std::array<MenuOption, 9> soundOutputOptions = {{
     {"Zadne", 0},
@@ -179,7 +136,6 @@ constexpr std::array<MenuOption, 9> soundOutputOptions = {{
     {"Repro 240 W", 90},
     {"Vice", 100},
 }};
-constexpr MenuData soundOutput{"ZVUKOVY VYSTUP", soundOutputOptions, 22, {}, "Zadej typ repro: "};
 
 constexpr std::array<MenuOption, 4> keyboardOptions = {{
     {"Zadna", 0},
@@ -187,7 +143,6 @@ constexpr std::array<MenuOption, 4> keyboardOptions = {{
     {"Bez okennich tlacitek", 40},
     {"Ergonomicka (zkroucena)", 50},
 }};
-constexpr MenuData keyboard{"KLAVESNICE", keyboardOptions, 29, {}, "Zadej typ klavesnice: "};
 
 constexpr std::array<MenuOption, 6> mouseOptions = {{
     {"Zadna", 0},
@@ -197,7 +152,6 @@ constexpr std::array<MenuOption, 6> mouseOptions = {{
     {"S posuvnym koleckem", 50},
     {"Se dvema posuvnyma koleckama", 60},
 }};
-constexpr MenuData mouse{"MOUSE", mouseOptions, 34, {}, "Zadej typ mysi: "};
 
 constexpr std::array<MenuOption, 8> internetOptions = {{
     {"Zadne", 0},
@@ -209,8 +163,6 @@ constexpr std::array<MenuOption, 8> internetOptions = {{
     {"Linka > 1 MB", 150},
     {"Linka < 1 MB", 250},
 }};
-constexpr MenuData internet{
-    "TYP PRIPOJENI K INETU", internetOptions, 23, {}, "Zadej typ pripojeni k Internetu: "};
 
 constexpr std::array<MenuOption, 8> networkOptions = {{
     {"Zadne", 0},
@@ -225,8 +177,6 @@ constexpr std::array<MenuOption, 8> networkOptions = {{
 constexpr std::array<std::string_view, 1> networkHints = {
     "Pokud je vas pocitac pomalejsi, nez okolni zadejte rychlost sveho!",
 };
-constexpr MenuData network{
-    "TYP PROPOJENI", networkOptions, 24, networkHints, "Zadej typ propojeni s okolnimi pocitaci: "};
 
 constexpr std::array<MenuOption, 5> acceleratorOptions = {{
     {"Zadny", 0},
@@ -235,16 +185,12 @@ constexpr std::array<MenuOption, 5> acceleratorOptions = {{
     {"Srovnatelny s Voodoo 2", 110},
     {"Lepsi nez Voodoo 2", 150},
 }};
-constexpr MenuData accelerator{
-    "TYP 3D AKCELERATORU", acceleratorOptions, 28, {}, "Zadej typ 3d akceleratoru: "};
 
 constexpr std::array<MenuOption, 3> televisionOptions = {{
     {"Zadne propojeni/prijmani", 0},
     {"Karta s TV-OUTem", 20},
     {"Karta s prijmacem TV", 50},
 }};
-constexpr MenuData television{
-    "TV A GRAFICKA KARTA", televisionOptions, 32, {}, "Zadej vztah mezi TV a kompem: "};
 
 constexpr std::array<MenuOption, 13> diskSizeOptions = {{
     {"< 500 MB", 0},
@@ -264,7 +210,6 @@ constexpr std::array<MenuOption, 13> diskSizeOptions = {{
 constexpr std::array<std::string_view, 1> diskSizeHints = {
     "V pripade, ze mate vice disku, sectete jejich kapacity.",
 };
-constexpr MenuData diskSize{"VELIKOST DISKU", diskSizeOptions, 16, diskSizeHints, "Zadej velikost HDD: "};
 
 constexpr std::array<MenuOption, 9> operatingSystemOptions = {{
     {"Windows 95/98/CE", 0},
@@ -277,93 +222,143 @@ constexpr std::array<MenuOption, 9> operatingSystemOptions = {{
     {"W 95/98/CE + Linux/Unix", 90},
     {"W NT + Linux/Unix", 100},
 }};
-constexpr MenuData operatingSystems{
-    "OPERACNI SYSTEMY", operatingSystemOptions, 34, {}, "Zadej nejlepe vyhovujici kombinaci OS: "};
 
-// ---- Building the questions ----
+// ---- The catalogue ----
 
-MenuQuestion menu(const MenuData& data, std::function<void(std::uint16_t)> accept) {
-    return MenuQuestion{data.title,  data.options,    data.innerWidth, data.hintLines,
-                        data.prompt, data.answerBits, std::move(accept)};
+// What an accepted answer does to the score sheet.
+enum class Scoring : std::uint8_t {
+    points,     // the chosen option's points, or those of an A
+    cpuType,    // sets the CPU type and its factor
+    cdDvdType,  // keeps the drive type, then the option's points
+    cpuMhz,
+    ramMb,
+    cdSpeed,    // asked only when the drive type asks for the speed
+    graphicsMb,
+};
+
+struct CatalogueQuestion {
+    Question question;
+    Scoring scoring = Scoring::points;
+};
+
+constexpr std::array<CatalogueQuestion, 25> catalogue = {{
+    // Questions 1 to 10.
+    {MenuQuestion{"TYP CPU - MOZNOSTI", cpuTypeOptions, 21, {}, "Zadej typ CPU: "}, Scoring::cpuType},
+    {EntryQuestion{cpuClockHints, "Zadej frekvenci CPU v MHZ (u Cyrixu a AMD skutecnou): "}, Scoring::cpuMhz},
+    {MenuQuestion{"VELIKOST CACHE", cacheOptions, 16, {}, "Zadej velikost cache: "}, Scoring::points},
+    {EntryQuestion{{}, "Zadej velikost pameti RAM v MB: "}, Scoring::ramMb},
+    // The only menu whose answer keeps 16 bits: 258 is not option 2 here.
+    {MenuQuestion{"CD/DVD", cdDvdOptions, 29, {}, "Zadej typ mechaniky na CD/DVD: ", 16}, Scoring::cdDvdType},
+    // Asked only after a CD-ROM drive (see Scoring::cdSpeed).
+    {EntryQuestion{{}, "Zadej kolika rychlostni CD-ROM mas: "}, Scoring::cdSpeed},
+    {MenuQuestion{"TYP ZVUKOVE KARTY", soundCardOptions, 29, {},
+                  "Zadej typ zvukove karty: "}, Scoring::points},
+    {YesNoQuestion{"Mas mikrofon (A/N): ", 20}, Scoring::points},
+    {MenuQuestion{"TYP (POZITI) POCITACE", computerKindOptions, 24, {},
+                  "Zadej pouziti kompu: "}, Scoring::points},
+    // An amount the score sheet cannot hold is refused and asked again.
+    {EntryQuestion{{}, "Zadej velikost pameti graficke karty v MB (pro 512 KB - 0.5...): ",
+                   NumberKind::realNumber}, Scoring::graphicsMb},
+    // Questions 11 to 25.
+    {MenuQuestion{"NESTANDARTNI MECHANIKY", extraDriveOptions, 25, {},
+                  "Zadej typ nestandartni mechaniky: "}, Scoring::points},
+    {MenuQuestion{"TYP TISKARNY", printerOptions, 23, {}, "Zadej typ tiskarny: "}, Scoring::points},
+    {YesNoQuestion{"Mas scaner (A/N): ", 40}, Scoring::points},
+    {MenuQuestion{"TYP MONITORU", monitorTypeOptions, 20, {}, "Zadej typ monitoru: "}, Scoring::points},
+    {MenuQuestion{"VELIKOST MONITORU", monitorSizeOptions, 19, {},
+                  "Zadej kolik palcu ma tvuj monitor: "}, Scoring::points},
+    {MenuQuestion{"JOYSTICK", joystickOptions, 14, {}, "Zadej typ joysticku: "}, Scoring::points},
+    {MenuQuestion{"ZVUKOVY VYSTUP", soundOutputOptions, 22, {}, "Zadej typ repro: "}, Scoring::points},
+    {MenuQuestion{"KLAVESNICE", keyboardOptions, 29, {}, "Zadej typ klavesnice: "}, Scoring::points},
+    {MenuQuestion{"MOUSE", mouseOptions, 34, {}, "Zadej typ mysi: "}, Scoring::points},
+    {MenuQuestion{"TYP PRIPOJENI K INETU", internetOptions, 23, {},
+                  "Zadej typ pripojeni k Internetu: "}, Scoring::points},
+    {MenuQuestion{"TYP PROPOJENI", networkOptions, 24, networkHints,
+                  "Zadej typ propojeni s okolnimi pocitaci: "}, Scoring::points},
+    {MenuQuestion{"TYP 3D AKCELERATORU", acceleratorOptions, 28, {},
+                  "Zadej typ 3d akceleratoru: "}, Scoring::points},
+    {MenuQuestion{"TV A GRAFICKA KARTA", televisionOptions, 32, {},
+                  "Zadej vztah mezi TV a kompem: "}, Scoring::points},
+    {MenuQuestion{"VELIKOST DISKU", diskSizeOptions, 16, diskSizeHints,
+                  "Zadej velikost HDD: "}, Scoring::points},
+    {MenuQuestion{"OPERACNI SYSTEMY", operatingSystemOptions, 34, {},
+                  "Zadej nejlepe vyhovujici kombinaci OS: "}, Scoring::points},
+}};
+
+// The points of an accepted answer, from the question itself.
+std::uint16_t pointsOf(const Question& question, const Answer& answer) {
+    if (const auto* menu = std::get_if<MenuQuestion>(&question)) {
+        return menu->options[std::size_t{answer.option} - 1].points;
+    }
+    if (const auto* yesNo = std::get_if<YesNoQuestion>(&question)) {
+        return answer.letter == 'A' ? yesNo->pointsForYes : std::uint16_t{0};
+    }
+    return 0;
 }
 
-// The accepted answer is an option number, 1 to the number of options.
-std::uint16_t pointsOf(std::span<const MenuOption> options, std::uint16_t answer) {
-    return options[std::size_t{answer} - 1].points;
+// `entry` lives in the constant table, so the actions may keep it.
+Accept acceptOf(const CatalogueQuestion& entry, ScoreSheet& sheet) {
+    switch (entry.scoring) {
+    case Scoring::points:
+        return [&sheet, &entry](const Answer& answer) {
+            sheet.addPoints(pointsOf(entry.question, answer));
+            return true;
+        };
+    case Scoring::cpuType:
+        return [&sheet](const Answer& answer) {
+            sheet.setCpuType(answer.option);
+            return true;
+        };
+    case Scoring::cdDvdType:
+        return [&sheet, &entry](const Answer& answer) {
+            sheet.setCdDvdType(answer.option);
+            sheet.addPoints(pointsOf(entry.question, answer));
+            return true;
+        };
+    case Scoring::cpuMhz:
+        return [&sheet](const Answer& answer) {
+            sheet.setCpuMhz(answer.whole);
+            return true;
+        };
+    case Scoring::ramMb:
+        return [&sheet](const Answer& answer) {
+            sheet.setRamMb(answer.whole);
+            return true;
+        };
+    case Scoring::cdSpeed:
+        return [&sheet](const Answer& answer) {
+            sheet.setCdSpeed(answer.whole);
+            return true;
+        };
+    case Scoring::graphicsMb:
+        return [&sheet](const Answer& answer) { return sheet.setGraphicsMb(answer.real); };
+    }
+    return {};
 }
 
-MenuQuestion pointsMenu(const MenuData& data, ScoreSheet& sheet) {
-    return menu(data, [&sheet, options = data.options](std::uint16_t answer) {
-        sheet.addPoints(pointsOf(options, answer));
-    });
+std::function<bool()> askIfOf(const CatalogueQuestion& entry, const ScoreSheet& sheet) {
+    if (entry.scoring == Scoring::cdSpeed) {
+        return [&sheet] { return sheet.asksCdSpeed(); };
+    }
+    return {};
 }
 
-YesNoQuestion pointsYesNo(const YesNoData& data, ScoreSheet& sheet) {
-    return YesNoQuestion{data.prompt, data.pointsForYes, [&sheet, points = data.pointsForYes](char letter) {
-                             if (letter == 'A') {
-                                 sheet.addPoints(points);
-                             }
-                         }};
-}
-
-EntryQuestion entry(const EntryData& data, std::function<bool(const EntryAnswer&)> accept) {
-    return EntryQuestion{data.hintLines, data.prompt, data.numberKind, std::move(accept)};
+void addQuestions(TestRun& run, std::span<const CatalogueQuestion> questions) {
+    ScoreSheet& sheet = run.scoreSheet();
+    for (const CatalogueQuestion& entry : questions) {
+        run.addQuestion(entry.question, acceptOf(entry, sheet), askIfOf(entry, sheet));
+    }
 }
 
 }  // namespace
 
 void addScoreModel(TestRun& run) {
     ScoreSheet& sheet = run.scoreSheet();
-    run.setClosingStep(1, [&sheet] { sheet.addFormulaPart(); });
+    run.setClosingStep(ClosingPlace::formula, [&sheet] { sheet.addFormulaPart(); });
 }
 
-void addCatalogueOne(TestRun& run) {
-    ScoreSheet& sheet = run.scoreSheet();
-    run.addQuestion(menu(cpuType, [&sheet](std::uint16_t answer) { sheet.setCpuType(answer); }));
-    run.addQuestion(entry(cpuClock, [&sheet](const EntryAnswer& answer) {
-        sheet.setCpuMhz(answer.whole);
-        return true;
-    }));
-    run.addQuestion(pointsMenu(cache, sheet));
-    run.addQuestion(entry(memorySize, [&sheet](const EntryAnswer& answer) {
-        sheet.setRamMb(answer.whole);
-        return true;
-    }));
-    run.addQuestion(menu(cdDvd, [&sheet](std::uint16_t answer) {
-        sheet.setCdDvdType(answer);
-        sheet.addPoints(pointsOf(cdDvdOptions, answer));
-    }));
-    run.addQuestion(entry(cdRomSpeed,
-                          [&sheet](const EntryAnswer& answer) {
-                              sheet.setCdSpeed(answer.whole);
-                              return true;
-                          }),
-                    [&sheet] { return sheet.asksCdSpeed(); });
-    run.addQuestion(pointsMenu(soundCard, sheet));
-    run.addQuestion(pointsYesNo(microphone, sheet));
-    run.addQuestion(pointsMenu(computerKind, sheet));
-    // An amount the score sheet cannot hold is refused and asked again.
-    run.addQuestion(entry(graphicsMemory,
-                          [&sheet](const EntryAnswer& answer) { return sheet.setGraphicsMb(answer.real); }));
-}
+void addCatalogueOne(TestRun& run) { addQuestions(run, std::span(catalogue).first(10)); }
 
-void addCatalogueTwo(TestRun& run) {
-    ScoreSheet& sheet = run.scoreSheet();
-    run.addQuestion(pointsMenu(extraDrive, sheet));
-    run.addQuestion(pointsMenu(printer, sheet));
-    run.addQuestion(pointsYesNo(scanner, sheet));
-    run.addQuestion(pointsMenu(monitorType, sheet));
-    run.addQuestion(pointsMenu(monitorSize, sheet));
-    run.addQuestion(pointsMenu(joystick, sheet));
-    run.addQuestion(pointsMenu(soundOutput, sheet));
-    run.addQuestion(pointsMenu(keyboard, sheet));
-    run.addQuestion(pointsMenu(mouse, sheet));
-    run.addQuestion(pointsMenu(internet, sheet));
-    run.addQuestion(pointsMenu(network, sheet));
-    run.addQuestion(pointsMenu(accelerator, sheet));
-    run.addQuestion(pointsMenu(television, sheet));
-    run.addQuestion(pointsMenu(diskSize, sheet));
-    run.addQuestion(pointsMenu(operatingSystems, sheet));
-}
+void addCatalogueTwo(TestRun& run) { addQuestions(run, std::span(catalogue).subspan(10)); }
 
 }  // namespace kadlemor

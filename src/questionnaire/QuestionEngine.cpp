@@ -1,6 +1,11 @@
 #include "questionnaire/QuestionEngine.h"
 
+#include <array>
+#include <charconv>
 #include <string>
+
+#include "console/Colours.h"
+#include "console/WriteLine.h"
 
 namespace kadlemor {
 namespace {
@@ -13,9 +18,6 @@ constexpr char teeLeft = '\xCC';
 constexpr char teeRight = '\xB9';
 constexpr char bottomLeft = '\xC8';
 constexpr char bottomRight = '\xBC';
-
-constexpr std::uint8_t white = 15;
-constexpr std::uint8_t lightRed = 12;
 
 std::string borderLine(char left, std::uint8_t innerWidth, char right) {
     std::string line(std::size_t{innerWidth} + 2, horizontal);
@@ -39,54 +41,67 @@ std::string textLine(std::string_view text, std::uint8_t innerWidth) {
     return line;
 }
 
+// "k - text", k in decimal without a leading blank or zero.
+std::string optionLabel(std::size_t number, std::string_view text) {
+    std::array<char, 20> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+    std::string label(digits.data(), end);
+    label += " - ";
+    label += text;
+    return label;
+}
+
 }  // namespace
+
+void QuestionEngine::writeHintsAndPrompt(std::span<const std::string_view> hintLines, std::string_view prompt) {
+    for (std::string_view hint : hintLines) {
+        writeLine(console_, hint);
+    }
+    console_.writeText(prompt);
+}
 
 void QuestionEngine::drawBox(const MenuQuestion& question) {
     const std::uint8_t w = question.innerWidth;
-    auto writeLine = [this](const std::string& line) {
-        console_.writeText(line);
-        console_.endLine();
-    };
-    writeLine(borderLine(topLeft, w, topRight));
-    writeLine(textLine(question.title, w));
-    writeLine(borderLine(teeLeft, w, teeRight));
-    std::size_t number = 1;
-    for (const MenuOption& option : question.options) {
-        std::string label = std::to_string(number) + " - ";
-        label += option.text;
-        writeLine(textLine(label, w));
-        ++number;
+    writeLine(console_, borderLine(topLeft, w, topRight));
+    writeLine(console_, textLine(question.title, w));
+    writeLine(console_, borderLine(teeLeft, w, teeRight));
+    for (std::size_t k = 1; k <= question.options.size(); ++k) {
+        writeLine(console_, textLine(optionLabel(k, question.options[k - 1].text), w));
     }
-    writeLine(borderLine(bottomLeft, w, bottomRight));
+    writeLine(console_, borderLine(bottomLeft, w, bottomRight));
 }
 
 void QuestionEngine::reportInvalidValue() {
     console_.endLine();
     console_.setColour(lightRed);
-    console_.writeText("Neznama hodnota!");
-    console_.endLine();
+    writeLine(console_, "Neznama hodnota!");
     console_.setColour(white);
     console_.endLine();
 }
 
-void QuestionEngine::ask(const MenuQuestion& question) {
-    const std::uint32_t answerMask = question.answerBits == 16 ? 0xFFFFU : 0xFFU;
+void QuestionEngine::ask(const Question& question, const Accept& accept, bool followsAnother) {
+    // An entry question opens every asking with an empty line of its own.
+    // The others get theirs here, once: asked again after an invalid answer,
+    // they stand directly below the block.
+    if (followsAnother && !std::holds_alternative<EntryQuestion>(question)) {
+        console_.endLine();
+    }
+    std::visit([this, &accept](const auto& q) { ask(q, accept); }, question);
+}
+
+void QuestionEngine::ask(const MenuQuestion& question, const Accept& accept) {
     for (;;) {
         drawBox(question);
-        for (std::string_view hint : question.hintLines) {
-            console_.writeText(hint);
-            console_.endLine();
-        }
-        console_.writeText(question.prompt);
+        writeHintsAndPrompt(question.hintLines, question.prompt);
         const std::int32_t number = console_.readWholeNumber();
         console_.discardRestOfLine();
         const ReadStatus status = console_.takeReadStatus();
         // Only the low bits count: with 8 bits, 257 is option 1.
-        const auto answer = static_cast<std::uint16_t>(static_cast<std::uint32_t>(number) & answerMask);
-        if (status == ReadStatus::ok && answer >= 1 && answer <= question.options.size()) {
-            if (question.accept) {
-                question.accept(answer);
-            }
+        Answer answer;
+        answer.option = question.answerBits == 16 ? static_cast<std::uint16_t>(number)
+                                                  : static_cast<std::uint8_t>(number);
+        if (status == ReadStatus::ok && answer.option >= 1 && answer.option <= question.options.size() &&
+            (!accept || accept(answer))) {
             return;
         }
         reportInvalidValue();
@@ -107,22 +122,22 @@ char QuestionEngine::askYesNo(std::string_view prompt) {
     }
 }
 
-void QuestionEngine::ask(const YesNoQuestion& question) {
-    const char letter = askYesNo(question.prompt);
-    if (question.accept) {
-        question.accept(letter);
+void QuestionEngine::ask(const YesNoQuestion& question, const Accept& accept) {
+    for (;;) {
+        Answer answer;
+        answer.letter = askYesNo(question.prompt);
+        if (!accept || accept(answer)) {
+            return;
+        }
+        reportInvalidValue();
     }
 }
 
-void QuestionEngine::ask(const EntryQuestion& question) {
+void QuestionEngine::ask(const EntryQuestion& question, const Accept& accept) {
     for (;;) {
         console_.endLine();
-        for (std::string_view hint : question.hintLines) {
-            console_.writeText(hint);
-            console_.endLine();
-        }
-        console_.writeText(question.prompt);
-        EntryAnswer answer;
+        writeHintsAndPrompt(question.hintLines, question.prompt);
+        Answer answer;
         ReadStatus status = ReadStatus::ok;
         if (question.numberKind == NumberKind::wholeNumber) {
             answer.whole = console_.readWholeNumber();
@@ -133,7 +148,7 @@ void QuestionEngine::ask(const EntryQuestion& question) {
             answer.real = console_.readRealNumber();
             status = console_.takeReadStatus();
         }
-        if (status == ReadStatus::ok && (!question.accept || question.accept(answer))) {
+        if (status == ReadStatus::ok && (!accept || accept(answer))) {
             return;
         }
         reportInvalidValue();

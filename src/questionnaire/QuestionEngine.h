@@ -4,10 +4,14 @@
 #include <functional>
 #include <span>
 #include <string_view>
+#include <variant>
 
 #include "console/Console.h"
 
 namespace kadlemor {
+
+// The questions are plain constant data; what an accepted answer does is
+// handed to the engine with the question.
 
 struct MenuOption {
     std::string_view text;
@@ -21,48 +25,55 @@ struct MenuQuestion {
     std::span<const std::string_view> hintLines;
     std::string_view prompt;
     std::uint8_t answerBits = 8;
-    // Receives the accepted option number.
-    std::function<void(std::uint16_t)> accept;
 };
 
 struct YesNoQuestion {
     std::string_view prompt;
     std::uint16_t pointsForYes = 0;
-    // Receives 'A' or 'N'.
-    std::function<void(char)> accept;
 };
 
 enum class NumberKind : std::uint8_t { wholeNumber, realNumber };
-
-// The number as read, in the field that matches the question's kind.
-struct EntryAnswer {
-    std::int32_t whole = 0;
-    ExtendedReal real = 0.0L;
-};
 
 struct EntryQuestion {
     std::span<const std::string_view> hintLines;
     std::string_view prompt;
     NumberKind numberKind = NumberKind::wholeNumber;
-    // Receives the number read; returns false when the answer cannot be
-    // taken after all (it is then refused like an unreadable one).
-    std::function<bool(const EntryAnswer&)> accept;
 };
 
-// Asks one question at a time until its answer is valid.
+using Question = std::variant<MenuQuestion, YesNoQuestion, EntryQuestion>;
+
+// An answer read, in the field of its question's kind.
+struct Answer {
+    std::uint16_t option = 0;  // a menu's option number
+    char letter = 0;           // 'A' or 'N'
+    std::int32_t whole = 0;
+    ExtendedReal real = 0.0L;
+};
+
+// Takes a valid answer; false refuses it after all, and the question is
+// asked again as after an invalid one.
+using Accept = std::function<bool(const Answer&)>;
+
+// Asks one question at a time until its answer is valid and accepted.
 class QuestionEngine {
 public:
     explicit QuestionEngine(Console& console) : console_(console) {}
 
-    void ask(const MenuQuestion& question);
-    void ask(const YesNoQuestion& question);
-    void ask(const EntryQuestion& question);
+    // One question of a run. Exactly one empty line stands between it and
+    // the question before (`followsAnother`).
+    void ask(const Question& question, const Accept& accept, bool followsAnother);
+
+    void ask(const MenuQuestion& question, const Accept& accept);
+    void ask(const YesNoQuestion& question, const Accept& accept);
+    void ask(const EntryQuestion& question, const Accept& accept);
     // 'A' or 'N'.
     char askYesNo(std::string_view prompt);
     void drawBox(const MenuQuestion& question);
     void reportInvalidValue();
 
 private:
+    void writeHintsAndPrompt(std::span<const std::string_view> hintLines, std::string_view prompt);
+
     Console& console_;
 };
 

@@ -9,25 +9,7 @@ namespace {
 // cpuFactor by the CPU-type answer 1..11; index 0 is unused.
 constexpr std::array<std::uint8_t, 12> cpuFactors = {0, 1, 2, 3, 4, 5, 6, 5, 6, 6, 7, 8};
 
-std::uint16_t low16(std::int32_t value) {
-    return static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFFU);
-}
-
-// The 16-bit pattern read as two's complement, without relying on the
-// conversion of an out-of-range value.
-std::int16_t asSigned16(std::uint16_t bits) {
-    if (bits < 0x8000U) {
-        return static_cast<std::int16_t>(bits);
-    }
-    return static_cast<std::int16_t>(static_cast<std::int32_t>(bits) - 0x10000);
-}
-
-std::uint16_t asBits16(std::int16_t value) {
-    if (value >= 0) {
-        return static_cast<std::uint16_t>(value);
-    }
-    return static_cast<std::uint16_t>(static_cast<std::int32_t>(value) + 0x10000);
-}
+std::uint16_t low16(std::int32_t value) { return static_cast<std::uint16_t>(value); }
 
 // The value rounded half to even into the signed 32-bit range; empty
 // outside it. Done on the significand S and exponent e, the value being
@@ -65,9 +47,10 @@ std::optional<std::int32_t> roundHalfEven(const SixByteReal& value) {
 
 }  // namespace
 
+// The sums wrap in 16 bits; the conversions to and from the signed total are
+// modular since C++20.
 void ScoreSheet::addPoints(std::uint16_t points) {
-    const std::uint32_t sum = (std::uint32_t{asBits16(total_)} + points) & 0xFFFFU;
-    total_ = asSigned16(static_cast<std::uint16_t>(sum));
+    total_ = static_cast<std::int16_t>(static_cast<std::uint16_t>(total_) + points);
 }
 
 void ScoreSheet::setCpuType(std::uint16_t answer) {
@@ -79,7 +62,7 @@ void ScoreSheet::setCpuMhz(std::int32_t mhz) { cpuMhz_ = low16(mhz); }
 
 void ScoreSheet::setRamMb(std::int32_t mb) {
     ramMb_ = low16(mb);
-    ramPoints_ = static_cast<std::uint16_t>((static_cast<std::uint32_t>(ramMb_) << 2) & 0xFFFFU);
+    ramPoints_ = static_cast<std::uint16_t>(ramMb_ << 2);
 }
 
 void ScoreSheet::setCdDvdType(std::uint16_t answer) { cdDvdType_ = answer; }
@@ -87,7 +70,7 @@ void ScoreSheet::setCdDvdType(std::uint16_t answer) { cdDvdType_ = answer; }
 bool ScoreSheet::asksCdSpeed() const { return cdDvdType_ == 2 || cdDvdType_ == 11; }
 
 void ScoreSheet::setCdSpeed(std::int32_t speed) {
-    cdSpeed_ = static_cast<std::uint8_t>(static_cast<std::uint32_t>(speed) & 0xFFU);
+    cdSpeed_ = static_cast<std::uint8_t>(speed);
 }
 
 bool ScoreSheet::setGraphicsMb(ExtendedReal mb) {
@@ -111,13 +94,11 @@ bool ScoreSheet::setGraphicsMb(ExtendedReal mb) {
 }
 
 void ScoreSheet::addFormulaPart() {
-    const std::uint32_t product = std::uint32_t{cpuFactor_} * std::uint32_t{cpuMhz_};
-    std::uint32_t sum = product & 0xFFFFU;
-    sum = (sum + asBits16(total_)) & 0xFFFFU;
-    sum = (sum + ramPoints_) & 0xFFFFU;
-    sum = (sum + cdSpeed_) & 0xFFFFU;
-    sum = (sum + graphicsPoints_) & 0xFFFFU;
-    total_ = asSigned16(static_cast<std::uint16_t>(sum));
+    // Of the 32-bit product only the low 16 bits count, as of every sum.
+    const auto product = static_cast<std::uint16_t>(std::uint32_t{cpuFactor_} * cpuMhz_);
+    const std::uint32_t sum =
+        std::uint32_t{product} + static_cast<std::uint16_t>(total_) + ramPoints_ + cdSpeed_ + graphicsPoints_;
+    total_ = static_cast<std::int16_t>(static_cast<std::uint16_t>(sum));
 }
 
 }  // namespace kadlemor

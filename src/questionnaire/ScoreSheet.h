@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "console/Console.h"
+#include "console/ExtendedReal.h"
 #include "questionnaire/SixByteReal.h"
 
 namespace kadlemor {
@@ -26,7 +26,6 @@ public:
     std::uint8_t cpuType() const { return cpuType_; }
     std::uint8_t cpuFactor() const { return cpuFactor_; }
     std::uint8_t cdSpeed() const { return cdSpeed_; }
-    std::uint16_t cdDvdType() const { return cdDvdType_; }
     std::uint16_t ramMb() const { return ramMb_; }
     std::uint16_t ramPoints() const { return ramPoints_; }
     std::uint16_t cpuMhz() const { return cpuMhz_; }

@@ -1,63 +1,30 @@
 #include "questionnaire/SixByteReal.h"
 
 #include <bit>
-#include <cstring>
-#include <limits>
+
+#include "console/ExtendedRealBits.h"
 
 namespace kadlemor {
 
 namespace {
 constexpr int exponentBias = 129;
 constexpr std::uint64_t implicitOne = std::uint64_t{1} << SixByteReal::fractionBits;
-
-// The x87 extended format, taken apart by hand so no maths library is
-// needed: a 64-bit significand with an explicit integer bit, then 15 bits of
-// exponent (bias 16383) and the sign, little-endian.
-static_assert(std::numeric_limits<ExtendedReal>::digits == 64);
-static_assert(std::numeric_limits<ExtendedReal>::max_exponent == 16384);
-static_assert(std::endian::native == std::endian::little);
-static_assert(sizeof(ExtendedReal) >= 10);
-constexpr int extendedBias = 16383;
-constexpr std::uint16_t extendedExponentMask = 0x7FFFU;
-
-struct ExtendedParts {
-    std::uint64_t significand = 0;
-    std::uint16_t signAndExponent = 0;
-};
-
-ExtendedParts partsOf(ExtendedReal value) {
-    unsigned char raw[sizeof(ExtendedReal)];
-    std::memcpy(raw, &value, sizeof raw);
-    ExtendedParts parts;
-    std::memcpy(&parts.significand, raw, sizeof parts.significand);
-    std::memcpy(&parts.signAndExponent, raw + sizeof parts.significand, sizeof parts.signAndExponent);
-    return parts;
-}
-
-ExtendedReal fromParts(const ExtendedParts& parts) {
-    unsigned char raw[sizeof(ExtendedReal)] = {};
-    std::memcpy(raw, &parts.significand, sizeof parts.significand);
-    std::memcpy(raw + sizeof parts.significand, &parts.signAndExponent, sizeof parts.signAndExponent);
-    ExtendedReal value;
-    std::memcpy(&value, raw, sizeof raw);
-    return value;
-}
 }  // namespace
 
 std::optional<SixByteReal> SixByteReal::fromExtended(ExtendedReal value) {
-    const ExtendedParts parts = partsOf(value);
-    const int biased = parts.signAndExponent & extendedExponentMask;
-    if (biased == extendedExponentMask) {
+    const ExtendedBits bits = bitsOf(value);
+    const int biased = bits.signAndExponent & ExtendedBits::exponentMask;
+    if (biased == ExtendedBits::exponentMask) {
         return std::nullopt;  // infinite or not a number
     }
     SixByteReal result;
-    std::uint64_t significand = parts.significand;
+    std::uint64_t significand = bits.significand;
     if (biased == 0 || significand == 0) {
         return result;  // zero or far below 2^-128
     }
     // magnitude = significand / 2^63 * 2^(biased - bias); a significand
     // without its top bit (never made by arithmetic) is normalised first.
-    int binaryExponent = biased - extendedBias + 1;
+    int binaryExponent = biased - ExtendedBits::bias + 1;
     const int leading = std::countl_zero(significand);
     significand <<= leading;
     binaryExponent -= leading;
@@ -78,7 +45,7 @@ std::optional<SixByteReal> SixByteReal::fromExtended(ExtendedReal value) {
     if (exponent > 255) {
         return std::nullopt;
     }
-    result.negative_ = (parts.signAndExponent & 0x8000U) != 0;
+    result.negative_ = (bits.signAndExponent & ExtendedBits::signBit) != 0;
     result.exponent_ = static_cast<std::uint8_t>(exponent);
     result.fraction_ = kept & fractionMask;
     return result;
@@ -90,11 +57,11 @@ ExtendedReal SixByteReal::toExtended() const {
     }
     // (implicitOne | f) / 2^39 * 2^(e - 129), with the significand moved up
     // to the explicit integer bit of the extended format.
-    ExtendedParts parts;
-    parts.significand = (implicitOne | fraction_) << (63 - fractionBits);
-    const int biased = exponent_ - exponentBias + extendedBias;
-    parts.signAndExponent = static_cast<std::uint16_t>(biased | (negative_ ? 0x8000 : 0));
-    return fromParts(parts);
+    ExtendedBits bits;
+    bits.significand = (implicitOne | fraction_) << (63 - fractionBits);
+    const int biased = exponent_ - exponentBias + ExtendedBits::bias;
+    bits.signAndExponent = static_cast<std::uint16_t>(biased | (negative_ ? ExtendedBits::signBit : 0));
+    return fromBits(bits);
 }
 
 std::array<std::uint8_t, 6> SixByteReal::bytes() const {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/Console.h"
+#include "console/ExtendedReal.h"
 
 namespace kadlemor {
 

@@ -1,14 +1,11 @@
 #include "questionnaire/TestRun.h"
 
-#include <type_traits>
+#include "console/Colours.h"
+#include "console/WriteLine.h"
+#include "questionnaire/Banner.h"
 
 namespace kadlemor {
 namespace {
-
-constexpr std::uint8_t lightBlue = 9;
-constexpr std::uint8_t lightGreen = 10;
-constexpr std::uint8_t white = 15;
-constexpr std::uint8_t lightRedBlinking = 28;
 
 constexpr std::string_view purposeLine =
     "Program ohodnoti pouzitelnost vaseho pocitace podle odpovedi na 25 otazek.";
@@ -42,36 +39,29 @@ constexpr std::string_view startPrompt = "Stisknete libovolnou klavesu pro zacat
 
 TestRun::TestRun(Terminal& terminal) : console_(terminal), engine_(console_) {}
 
-void TestRun::addQuestion(Question question, std::function<bool()> askIf) {
-    catalogue_.push_back(CatalogueEntry{std::move(question), std::move(askIf)});
+void TestRun::addQuestion(Question question, Accept accept, std::function<bool()> askIf) {
+    catalogue_.push_back(CatalogueEntry{question, std::move(accept), std::move(askIf)});
 }
 
-void TestRun::setClosingStep(int place, std::function<void()> action) {
-    if (place < 1 || place > static_cast<int>(closingSteps_.size())) {
-        return;
-    }
-    closingSteps_[static_cast<std::size_t>(place - 1)] = std::move(action);
-}
-
-void TestRun::writeLine(std::string_view text) {
-    console_.writeText(text);
-    console_.endLine();
+void TestRun::setClosingStep(ClosingPlace place, std::function<void()> action) {
+    static_assert(static_cast<std::size_t>(ClosingPlace::finalScreen) + 1 == closingPlaces);
+    closingSteps_.at(static_cast<std::size_t>(place)) = std::move(action);
 }
 
 void TestRun::showIntro() {
     console_.setColour(lightBlue);
     for (std::string_view line : banner) {
-        writeLine(line);
+        writeLine(console_, line);
     }
     console_.endLine();
     console_.setColour(lightGreen);
-    writeLine(purposeLine);
+    writeLine(console_, purposeLine);
     console_.setColour(white);
     for (std::string_view line : introBody) {
-        writeLine(line);
+        writeLine(console_, line);
     }
-    console_.setColour(lightRedBlinking);
-    writeLine(startPrompt);
+    console_.setColour(blinkingLightRed);
+    writeLine(console_, startPrompt);
     console_.setColour(white);
 }
 
@@ -80,24 +70,13 @@ int TestRun::run() {
     console_.waitForKey();
     console_.clearScreen();
 
-    bool firstAsked = true;
+    bool followsAnother = false;
     for (const CatalogueEntry& entry : catalogue_) {
         if (entry.askIf && !entry.askIf()) {
             continue;
         }
-        std::visit(
-            [this, firstAsked](const auto& question) {
-                using Kind = std::decay_t<decltype(question)>;
-                // An entry question opens with its own empty line, at every asking.
-                if constexpr (!std::is_same_v<Kind, EntryQuestion>) {
-                    if (!firstAsked) {
-                        console_.endLine();
-                    }
-                }
-                engine_.ask(question);
-            },
-            entry.question);
-        firstAsked = false;
+        engine_.ask(entry.question, entry.accept, followsAnother);
+        followsAnother = true;
     }
     console_.endLine();
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
-#include <memory>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "console/Console.h"
@@ -13,44 +13,25 @@
 
 namespace kadlemor {
 
-using Question = std::variant<MenuQuestion, YesNoQuestion, EntryQuestion>;
-
 struct CatalogueEntry {
     Question question;
+    // What the accepted answer does; empty: nothing.
+    Accept accept;
     // Empty: always asked.
     std::function<bool()> askIf;
 };
 
-// A member that a later subsystem adds to the run and the run keeps alive.
-class RunMember {
-public:
-    virtual ~RunMember() = default;
-};
-
-// The three 79-column lines that open the intro, the result file and the printout.
-inline constexpr std::array<std::string_view, 3> banner = {
-    "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB",
-    "\xCC\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
-    " KADLEMOR. Verze 0,27. "
-    "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xB9",
-    "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC",
-};
+// The places of the steps that follow the last question, in their order.
+enum class ClosingPlace : std::uint8_t { formula, fileOffer, printOffer, finalScreen };
+inline constexpr std::size_t closingPlaces = 4;
 
 // One run of the test, from the intro screen to the exit code.
 class TestRun {
 public:
     explicit TestRun(Terminal& terminal);
 
-    void addQuestion(Question question, std::function<bool()> askIf = {});
-    // place 1 to 4
-    void setClosingStep(int place, std::function<void()> action);
-    // Keeps a contributed member alive for the run and returns it.
-    template <typename T>
-    T& adopt(std::unique_ptr<T> member) {
-        T& ref = *member;
-        members_.push_back(std::move(member));
-        return ref;
-    }
+    void addQuestion(Question question, Accept accept = {}, std::function<bool()> askIf = {});
+    void setClosingStep(ClosingPlace place, std::function<void()> action);
     int run();
 
     Console& console() { return console_; }
@@ -60,14 +41,12 @@ public:
 
 private:
     void showIntro();
-    void writeLine(std::string_view text);
 
     Console console_;
     QuestionEngine engine_;
     ScoreSheet scoreSheet_;
     std::vector<CatalogueEntry> catalogue_;
-    std::array<std::function<void()>, 4> closingSteps_;
-    std::vector<std::unique_ptr<RunMember>> members_;
+    std::array<std::function<void()>, closingPlaces> closingSteps_;
 };
 
 }  // namespace kadlemor

@@ -5,7 +5,7 @@
 #include "console/Colours.h"
 #include "console/Console.h"
 #include "console/WriteLine.h"
-#include "questionnaire/TestRun.h"
+#include "questionnaire/Banner.h"
 
 namespace kadlemor {
 

@@ -67,13 +67,13 @@ void offerPrintout(QuestionEngine& engine, Console& console, PrinterChannel& pri
 }
 
 void addResultSteps(TestRun& run, PrinterChannel& printer) {
-    run.setClosingStep(2, [&run] {
+    run.setClosingStep(ClosingPlace::fileOffer, [&run] {
         offerResultFile(run.engine(), run.console(), run.scoreSheet().total());
     });
-    run.setClosingStep(3, [&run, &printer] {
+    run.setClosingStep(ClosingPlace::printOffer, [&run, &printer] {
         offerPrintout(run.engine(), run.console(), printer, run.scoreSheet().total());
     });
-    run.setClosingStep(4, [&run] {
+    run.setClosingStep(ClosingPlace::finalScreen, [&run] {
         ResultReport(run.scoreSheet().total()).showFinalScreen(run.console());
     });
 }

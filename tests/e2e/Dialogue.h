@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "e2e/Harness.h"
+#include "fixtures/DialogueFixture.h"
 
 namespace kadlemor::e2e {
 
@@ -22,33 +23,40 @@ struct QuestionFacts {
     std::string_view prompt;
 };
 
-inline constexpr std::array<QuestionFacts, 25> questions{{
-    {1, Asked::menu, "TYP CPU - MOZNOSTI", 21, "Zadej typ CPU: "},
-    {2, Asked::entry, "", 0, "Zadej frekvenci CPU v MHZ (u Cyrixu a AMD skutecnou): "},
-    {3, Asked::menu, "VELIKOST CACHE", 16, "Zadej velikost cache: "},
-    {4, Asked::entry, "", 0, "Zadej velikost pameti RAM v MB: "},
-    {5, Asked::menu, "CD/DVD", 29, "Zadej typ mechaniky na CD/DVD: "},
-    {6, Asked::entry, "", 0, "Zadej kolika rychlostni CD-ROM mas: "},
-    {7, Asked::menu, "TYP ZVUKOVE KARTY", 29, "Zadej typ zvukove karty: "},
-    {8, Asked::yesNo, "", 0, "Mas mikrofon (A/N): "},
-    {9, Asked::menu, "TYP (POZITI) POCITACE", 24, "Zadej pouziti kompu: "},
-    {10, Asked::entry, "", 0, "Zadej velikost pameti graficke karty v MB (pro 512 KB - 0.5...): "},
-    {11, Asked::menu, "NESTANDARTNI MECHANIKY", 25, "Zadej typ nestandartni mechaniky: "},
-    {12, Asked::menu, "TYP TISKARNY", 23, "Zadej typ tiskarny: "},
-    {13, Asked::yesNo, "", 0, "Mas scaner (A/N): "},
-    {14, Asked::menu, "TYP MONITORU", 20, "Zadej typ monitoru: "},
-    {15, Asked::menu, "VELIKOST MONITORU", 19, "Zadej kolik palcu ma tvuj monitor: "},
-    {16, Asked::menu, "JOYSTICK", 14, "Zadej typ joysticku: "},
-    {17, Asked::menu, "ZVUKOVY VYSTUP", 22, "Zadej typ repro: "},
-    {18, Asked::menu, "KLAVESNICE", 29, "Zadej typ klavesnice: "},
-    {19, Asked::menu, "MOUSE", 34, "Zadej typ mysi: "},
-    {20, Asked::menu, "TYP PRIPOJENI K INETU", 23, "Zadej typ pripojeni k Internetu: "},
-    {21, Asked::menu, "TYP PROPOJENI", 24, "Zadej typ propojeni s okolnimi pocitaci: "},
-    {22, Asked::menu, "TYP 3D AKCELERATORU", 28, "Zadej typ 3d akceleratoru: "},
-    {23, Asked::menu, "TV A GRAFICKA KARTA", 32, "Zadej vztah mezi TV a kompem: "},
-    {24, Asked::menu, "VELIKOST DISKU", 16, "Zadej velikost HDD: "},
-    {25, Asked::menu, "OPERACNI SYSTEMY", 34, "Zadej nejlepe vyhovujici kombinaci OS: "},
-}};
+// Screen columns of a UTF-8 text: one per character.
+constexpr int columnsOf(std::string_view utf8) {
+    int n = 0;
+    for (char c : utf8) {
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return n;
+}
+
+// Taken from the golden rendering that the catalogue's unit test checks.
+constexpr QuestionFacts factsOf(const fixtures::GoldenQuestion& golden) {
+    QuestionFacts facts{golden.number, Asked::entry, "", 0, golden.prompt()};
+    if (golden.isYesNo()) {
+        facts.kind = Asked::yesNo;
+    } else if (golden.isMenu()) {
+        facts.kind = Asked::menu;
+        // "║ TITLE   ║": the title behind the frame and a blank, before the
+        // filling blanks.
+        std::string_view title = golden.line(1);
+        title.remove_prefix(title.find(' ') + 1);
+        title = title.substr(0, title.find("  ") == std::string_view::npos ? title.rfind(' ') : title.find("  "));
+        facts.title = title;
+        facts.innerWidth = columnsOf(golden.line(0)) - 2;
+    }
+    return facts;
+}
+
+inline constexpr std::array<QuestionFacts, fixtures::questionCount> questions = [] {
+    std::array<QuestionFacts, fixtures::questionCount> facts{};
+    for (std::size_t i = 0; i < facts.size(); ++i) {
+        facts[i] = factsOf(fixtures::golden[i]);
+    }
+    return facts;
+}();
 
 inline const QuestionFacts& question(int number) { return questions.at(static_cast<std::size_t>(number - 1)); }
 
@@ -107,15 +115,6 @@ inline std::string boxLine(std::string_view text, int inner, const Glyphs& g = u
 inline std::string bannerMiddle(const Glyphs& g = unicodeGlyphs) {
     return std::string(g.leftT) + repeated(g.horizontal, 27) + std::string(bannerTitle) +
            repeated(g.horizontal, 27) + std::string(g.rightT);
-}
-
-// Screen columns of a UTF-8 text: one per character.
-inline int columnsOf(std::string_view utf8) {
-    int n = 0;
-    for (char c : utf8) {
-        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-    }
-    return n;
 }
 
 // A prompt's row with an answer typed after it.

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "fixtures/DialogueFixture.h"
 #include "questionnaire/Catalogue.h"
 #include "questionnaire/TestRun.h"
 #include "questionnaire/Transcript.h"
@@ -29,18 +30,6 @@ struct FullRun {
         addCatalogueOne(run);
         addCatalogueTwo(run);
     }
-
-    const MenuQuestion& menu(std::size_t number) const {
-        return std::get<MenuQuestion>(run.catalogue().at(number - 1).question);
-    }
-    Lines box(std::size_t number) {
-        terminal.clearOutput();
-        run.engine().drawBox(menu(number));
-        run.console().flush();
-        Lines lines = testing::readTranscript(terminal.output()).texts();
-        lines.pop_back();  // the empty rest behind the last line end
-        return lines;
-    }
 };
 
 std::string repeat(std::string_view text, std::size_t times) {
@@ -51,210 +40,140 @@ std::string repeat(std::string_view text, std::size_t times) {
     return out;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-// ---- The boxes ----
+// ---- The golden rendering ----
 
-TEST(Catalogue, ProcessorTypeBoxLineByLine) {
-    FullRun full;
-    EXPECT_EQ(full.box(1), (Lines{
-                               "╔═════════════════════╗",
-                               "║ TYP CPU - MOZNOSTI  ║",
-                               "╠═════════════════════╣",
-                               "║ 1 - XT              ║",
-                               "║ 2 - 286             ║",
-                               "║ 3 - 386             ║",
-                               "║ 4 - 486             ║",
-                               "║ 5 - Pentium         ║",
-                               "║ 6 - Pentium MMX     ║",
-                               "║ 7 - Cyrix/AMD       ║",
-                               "║ 8 - Cyrix/AMD MMX   ║",
-                               "║ 9 - Celeron         ║",
-                               "║ 10 - P II           ║",
-                               "║ 11 - Xeon           ║",
-                               "╚═════════════════════╝",
-                           }));
+Lines linesOf(std::string_view text) {
+    Lines lines;
+    for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
+        lines.emplace_back(text.substr(0, end));
+        text.remove_prefix(end + 1);
+    }
+    return lines;
 }
 
-TEST(Catalogue, JoystickBoxLineByLine) {
+// What question n writes at its first asking, up to the wait for the answer;
+// "|" marks where the cursor waits.
+Lines firstAsking(std::size_t number) {
     FullRun full;
-    EXPECT_EQ(full.box(16), (Lines{
-                                "╔══════════════╗",
-                                "║ JOYSTICK     ║",
-                                "╠══════════════╣",
-                                "║ 1 - Zadny    ║",
-                                "║ 2 - Obycejny ║",
-                                "║ 3 - Lepsi    ║",
-                                "╚══════════════╝",
-                            }));
+    const CatalogueEntry& entry = full.run.catalogue().at(number - 1);
+    try {
+        full.run.engine().ask(entry.question, entry.accept, false);
+        ADD_FAILURE() << "the question was answered without a key";
+    } catch (const testing::KeyboardExhausted&) {
+    }
+    Lines lines = testing::readTranscript(full.terminal.output()).texts();
+    lines.back() += "|";
+    return lines;
 }
 
-TEST(Catalogue, MonitorSizesCarryTheInchSignInsideTheBox) {
-    FullRun full;
-    const Lines box = full.box(15);
-    ASSERT_EQ(box.size(), 12U);
-    EXPECT_EQ(box[3], "║ 1 - < 14\"" + repeat(" ", 9) + "║");
-    EXPECT_EQ(box[4], "║ 2 - 14\"" + repeat(" ", 11) + "║");
-    EXPECT_EQ(box[10], "║ 8 - > 21\"" + repeat(" ", 9) + "║");
+// The numbers behind "points" in a golden question's facts.
+std::vector<std::uint16_t> pointsIn(std::string_view facts) {
+    std::vector<std::uint16_t> points;
+    const std::size_t at = facts.find("points");
+    if (at == std::string_view::npos) {
+        return points;
+    }
+    int value = -1;
+    for (char c : facts.substr(at)) {
+        if (c >= '0' && c <= '9') {
+            value = (value < 0 ? 0 : value * 10) + (c - '0');
+        } else if (value >= 0) {
+            points.push_back(static_cast<std::uint16_t>(value));
+            value = -1;
+        }
+    }
+    if (value >= 0) {
+        points.push_back(static_cast<std::uint16_t>(value));
+    }
+    return points;
 }
 
-TEST(Catalogue, EveryBoxIsFramedAndEveryLineHasTheBoxWidth) {
+// How many invalid-value blocks question n shows for these typed lines
+// before it takes an answer.
+std::size_t blocksBeforeAnswer(std::size_t number, std::string_view typed) {
     FullRun full;
-    for (std::size_t number = 1; number <= full.run.catalogue().size(); ++number) {
-        if (!std::holds_alternative<MenuQuestion>(full.run.catalogue()[number - 1].question)) {
-            continue;
-        }
-        SCOPED_TRACE("question " + std::to_string(number));
-        const MenuQuestion& q = full.menu(number);
-        const Lines box = full.box(number);
-        const std::size_t width = std::size_t{q.innerWidth} + 2;
-        ASSERT_EQ(box.size(), q.options.size() + 4);
-        for (const std::string& line : box) {
-            EXPECT_EQ(testing::columns(line), width) << line;
-        }
-        EXPECT_EQ(box.front(), "╔" + repeat("═", q.innerWidth) + "╗");
-        EXPECT_EQ(box[2], "╠" + repeat("═", q.innerWidth) + "╣");
-        EXPECT_EQ(box.back(), "╚" + repeat("═", q.innerWidth) + "╝");
-        EXPECT_TRUE(startsWith(box[1], "║ " + std::string(q.title) + " ")) << box[1];
-        for (std::size_t k = 1; k <= q.options.size(); ++k) {
-            const std::string& line = box[k + 2];
-            EXPECT_TRUE(startsWith(line, "║ " + std::to_string(k) + " - " + std::string(q.options[k - 1].text) + " "))
-                << line;
-        }
-        // At least one blank before the right frame on every text line.
-        for (std::size_t i = 1; i + 1 < box.size(); ++i) {
-            EXPECT_TRUE(i == 2 || endsWith(box[i], " ║")) << box[i];
+    full.terminal.type(typed);
+    const CatalogueEntry& entry = full.run.catalogue().at(number - 1);
+    full.run.engine().ask(entry.question, entry.accept, false);
+    full.run.console().flush();
+    return testing::invalidBlocks(full.terminal.output());
+}
+
+// The option lines of a golden box: those between its separator and its
+// bottom line.
+std::size_t optionsIn(const fixtures::GoldenQuestion& golden) {
+    std::size_t bottom = 3;
+    while (bottom < golden.lineCount() && !golden.line(bottom).starts_with("╚")) {
+        ++bottom;
+    }
+    return bottom - 3;
+}
+
+TEST(Catalogue, EveryQuestionIsWrittenAsTheGoldenRenderingShows) {
+    FullRun full;
+    ASSERT_EQ(full.run.catalogue().size(), fixtures::golden.size());
+    for (const fixtures::GoldenQuestion& golden : fixtures::golden) {
+        SCOPED_TRACE("question " + std::to_string(golden.number));
+        EXPECT_EQ(firstAsking(static_cast<std::size_t>(golden.number)), linesOf(golden.rendering));
+        if (golden.isMenu()) {
+            // The golden itself: every line of the box is as wide as its top.
+            const std::size_t width = testing::columns(golden.line(0));
+            for (std::size_t i = 1; i < optionsIn(golden) + 4; ++i) {
+                EXPECT_EQ(testing::columns(golden.line(i)), width) << golden.line(i);
+            }
         }
     }
 }
 
-// ---- The data ----
-
-struct MenuRow {
-    std::size_t number;
-    std::string_view title;
-    std::uint8_t innerWidth;
-    std::string_view prompt;
-    std::vector<MenuOption> options;
-};
-
-// Every option text is pinned: a box must match its lines byte for byte.
-TEST(Catalogue, MenusHaveTheirTitlesWidthsOptionsAndPrompts) {
-    const MenuRow rows[] = {
-        {1, "TYP CPU - MOZNOSTI", 21, "Zadej typ CPU: ",
-         {{"XT", 0}, {"286", 0}, {"386", 0}, {"486", 0}, {"Pentium", 0}, {"Pentium MMX", 0}, {"Cyrix/AMD", 0},
-          {"Cyrix/AMD MMX", 0}, {"Celeron", 0}, {"P II", 0}, {"Xeon", 0}}},
-        {3, "VELIKOST CACHE", 16, "Zadej velikost cache: ",
-         {{"0 KB", 0}, {"128 KB", 20}, {"256 KB", 40}, {"512 KB", 80}, {"1024 KB", 100}}},
-        {5, "CD/DVD", 29, "Zadej typ mechaniky na CD/DVD: ",
-         {{"Zadna", 0}, {"CD-ROM", 10}, {"DVD-ROM", 60}, {"Vypalovacka 1x", 50}, {"Vypalovacka 2x", 60},
-          {"Vypalovacka 4x", 75}, {"Vypalovacka 6x", 90}, {"Prepisovacka 2x", 85}, {"Prepisovacka 4x", 95},
-          {"Prepisovacka 6x", 110}, {"Vypal/Prepal + CD-ROM", 80}, {"Vypal/Prepal + DVD-ROM", 130}}},
-        {7, "TYP ZVUKOVE KARTY", 29, "Zadej typ zvukove karty: ",
-         {{"Zadna", 0}, {"Horsi nez SB 16", 30}, {"SB 16 nebo kompatibilni", 50}, {"AWE 32", 75}, {"AWE 64", 90},
-          {"SB 128", 110}}},
-        {9, "TYP (POZITI) POCITACE", 24, "Zadej pouziti kompu: ",
-         {{"Stolni pocitac", 0}, {"Prenosny pocitac", 40}, {"Server", 80}}},
-        {11, "NESTANDARTNI MECHANIKY", 25, "Zadej typ nestandartni mechaniky: ",
-         {{"Zadna", 0}, {"Zip 100 MB", 50}, {"Zip 120 MB", 55}, {"Jazz 1 GB", 75}, {"Jazz 2 GB", 90},
-          {"SyQuest 270 MB", 55}}},
-        {12, "TYP TISKARNY", 23, "Zadej typ tiskarny: ",
-         {{"Zadna", 0}, {"Jehlickova", 50}, {"Inkoustova", 75}, {"Bublinkova", 75}, {"Laserova", 90},
-          {"Barevna Laserova", 120}}},
-        {14, "TYP MONITORU", 20, "Zadej typ monitoru: ",
-         {{"CGA", 0}, {"Herkules", 20}, {"EGA", 50}, {"VGA 640*480", 75}, {"VGA 800*600", 100},
-          {"VGA 1024*768", 150}, {"VGA 1280*1024", 170}, {"VGA 1600*1200", 200}, {"VGA 1600*1280", 210},
-          {"VGA 1800*1350", 230}, {"VGA 1800*1440", 240}, {"Lepsi", 260}}},
-        {15, "VELIKOST MONITORU", 19, "Zadej kolik palcu ma tvuj monitor: ",
-         {{"< 14\"", 0}, {"14\"", 20}, {"15\"", 40}, {"17\"", 60}, {"19\"", 80}, {"20\"", 90}, {"21\"", 100},
-          {"> 21\"", 110}}},
-        {16, "JOYSTICK", 14, "Zadej typ joysticku: ",
-         {{"Zadny", 0}, {"Obycejny", 20}, {"Lepsi", 40}}},
-        {17, "ZVUKOVY VYSTUP", 22, "Zadej typ repro: ",
-         {{"Zadne", 0}, {"Sluchatka", 10}, {"Repro z walkmana", 20}, {"Repro 25 W", 30}, {"Repro 40 W", 40},
-          {"Repro 80 W", 50}, {"Repro 120 W", 70}, {"Repro 240 W", 90}, {"Vice", 100}}},
-        {18, "KLAVESNICE", 29, "Zadej typ klavesnice: ",
-         {{"Zadna", 0}, {"S okennima tlacitkama", 30}, {"Bez okennich tlacitek", 40},
-          {"Ergonomicka (zkroucena)", 50}}},
-        {19, "MOUSE", 34, "Zadej typ mysi: ",
-         {{"Zadna", 0}, {"Standartni 2 tlacitka", 20}, {"Standartni 3 tlacitka", 30}, {"S posuvnym tlacitkem", 40},
-          {"S posuvnym koleckem", 50}, {"Se dvema posuvnyma koleckama", 60}}},
-        {20, "TYP PRIPOJENI K INETU", 23, "Zadej typ pripojeni k Internetu: ",
-         {{"Zadne", 0}, {"Modem 14,4 KB", 20}, {"Modem 28,8 KB", 40}, {"Modem 33,6 KB", 50}, {"Modem 56,6 KB", 70},
-          {"Linka > 0,5 MB", 120}, {"Linka > 1 MB", 150}, {"Linka < 1 MB", 250}}},
-        {21, "TYP PROPOJENI", 24, "Zadej typ propojeni s okolnimi pocitaci: ",
-         {{"Zadne", 0}, {"Kabel s 386", 20}, {"Kabel s 486", 40}, {"Kabel s Pentiem", 50},
-          {"Kabel s Pentiem II", 70}, {"IPX s 486", 70}, {"IPX s Pentii", 120}, {"IPX s Pentii II", 200}}},
-        {22, "TYP 3D AKCELERATORU", 28, "Zadej typ 3d akceleratoru: ",
-         {{"Zadny", 0}, {"Horsi nez Voodoo 1", 30}, {"Srovnatelny s Voodoo 1", 70}, {"Srovnatelny s Voodoo 2", 110},
-          {"Lepsi nez Voodoo 2", 150}}},
-        {23, "TV A GRAFICKA KARTA", 32, "Zadej vztah mezi TV a kompem: ",
-         {{"Zadne propojeni/prijmani", 0}, {"Karta s TV-OUTem", 20}, {"Karta s prijmacem TV", 50}}},
-        {24, "VELIKOST DISKU", 16, "Zadej velikost HDD: ",
-         {{"< 500 MB", 0}, {"cca 800 MB", 20}, {"cca 1,2 GB", 50}, {"cca 2,1 GB", 75}, {"cca 2,5 GB", 80},
-          {"cca 3,3 GB", 100}, {"cca 4 GB", 120}, {"cca 5,1 GB", 140}, {"cca 6,4 GB", 160}, {"cca 8 GB", 180},
-          {"cca 10 GB", 200}, {"cca 12 GB", 220}, {"> 12 GB", 240}}},
-        {25, "OPERACNI SYSTEMY", 34, "Zadej nejlepe vyhovujici kombinaci OS: ",
-         {{"Windows 95/98/CE", 0}, {"Windows NT", 40}, {"Linux/Unix", 70}, {"Dos", 10}, {"Dos + Win 3.x", 20},
-          {"W 95/98/CE + NT", 50}, {"W 95/98/CE + NT + Linux/Unix", 120}, {"W 95/98/CE + Linux/Unix", 90},
-          {"W NT + Linux/Unix", 100}}},
-    };
-    FullRun full;
-    for (const MenuRow& row : rows) {
-        SCOPED_TRACE("question " + std::to_string(row.number));
-        const MenuQuestion& q = full.menu(row.number);
-        EXPECT_EQ(q.title, row.title);
-        EXPECT_EQ(q.innerWidth, row.innerWidth);
-        EXPECT_EQ(q.prompt, row.prompt);
-        EXPECT_EQ(q.answerBits, row.number == 5 ? 16 : 8);
-        ASSERT_EQ(q.options.size(), row.options.size());
-        for (std::size_t k = 0; k < row.options.size(); ++k) {
-            EXPECT_EQ(q.options[k].text, row.options[k].text) << "option " << k + 1;
-            EXPECT_EQ(q.options[k].points, row.options[k].points) << "option " << k + 1;
+TEST(Catalogue, AnswersDoWhatTheGoldenFactsSay) {
+    for (const fixtures::GoldenQuestion& golden : fixtures::golden) {
+        SCOPED_TRACE("question " + std::to_string(golden.number) + ": " + std::string(golden.facts));
+        const auto number = static_cast<std::size_t>(golden.number);
+        FullRun full;
+        const CatalogueEntry& entry = full.run.catalogue().at(number - 1);
+        const ScoreSheet& sheet = full.run.scoreSheet();
+        ASSERT_TRUE(entry.accept);
+        EXPECT_EQ(static_cast<bool>(entry.askIf), golden.says("asked after a CD-ROM drive"));
+        const std::vector<std::uint16_t> points = pointsIn(golden.facts);
+        if (golden.isMenu()) {
+            ASSERT_TRUE(std::holds_alternative<MenuQuestion>(entry.question));
+            // An option number with a bit above the low 8: only a 16-bit
+            // answer sees it, and 258 is then no option.
+            EXPECT_EQ(blocksBeforeAnswer(number, "258\r1\r"), golden.says("of 16 bits") ? 1U : 0U);
+            const std::size_t options = optionsIn(golden);
+            for (std::uint16_t k = 1; k <= options; ++k) {
+                const std::int16_t before = sheet.total();
+                Answer answer;
+                answer.option = k;
+                EXPECT_TRUE(entry.accept(answer));
+                if (golden.says("sets the processor type")) {
+                    EXPECT_EQ(sheet.cpuType(), k);
+                    EXPECT_EQ(sheet.total(), before);
+                } else {
+                    ASSERT_EQ(points.size(), options);
+                    EXPECT_EQ(sheet.total() - before, points[k - 1U]) << "option " << k;
+                }
+            }
+        } else if (golden.isYesNo()) {
+            ASSERT_TRUE(std::holds_alternative<YesNoQuestion>(entry.question));
+            ASSERT_EQ(points.size(), 1U);
+            Answer answer;
+            answer.letter = 'N';
+            EXPECT_TRUE(entry.accept(answer));
+            EXPECT_EQ(sheet.total(), 0);
+            answer.letter = 'A';
+            EXPECT_TRUE(entry.accept(answer));
+            EXPECT_EQ(sheet.total(), points[0]);
+        } else {
+            ASSERT_TRUE(std::holds_alternative<EntryQuestion>(entry.question));
+            // A point reads only as a real number.
+            EXPECT_EQ(blocksBeforeAnswer(number, "0.5\r0\r"), golden.says("real number") ? 0U : 1U);
         }
-        const std::size_t hints = row.number == 21 || row.number == 24 ? 1 : 0;
-        EXPECT_EQ(q.hintLines.size(), hints);
     }
-    EXPECT_EQ(full.menu(21).hintLines[0], "Pokud je vas pocitac pomalejsi, nez okolni zadejte rychlost sveho!");
-    EXPECT_EQ(full.menu(24).hintLines[0], "V pripade, ze mate vice disku, sectete jejich kapacity.");
-}
-
-TEST(Catalogue, OtherQuestionsHaveTheirKindsPromptsAndCondition) {
-    FullRun full;
-    const auto& catalogue = full.run.catalogue();
-    ASSERT_EQ(catalogue.size(), 25U);
-    for (std::size_t number = 1; number <= 25; ++number) {
-        EXPECT_EQ(static_cast<bool>(catalogue[number - 1].askIf), number == 6) << number;
-    }
-    struct EntryRow {
-        std::size_t number;
-        NumberKind kind;
-        std::string_view prompt;
-        std::size_t hints;
-    };
-    const EntryRow entries[] = {
-        {2, NumberKind::wholeNumber, "Zadej frekvenci CPU v MHZ (u Cyrixu a AMD skutecnou): ", 1},
-        {4, NumberKind::wholeNumber, "Zadej velikost pameti RAM v MB: ", 0},
-        {6, NumberKind::wholeNumber, "Zadej kolika rychlostni CD-ROM mas: ", 0},
-        {10, NumberKind::realNumber, "Zadej velikost pameti graficke karty v MB (pro 512 KB - 0.5...): ", 0},
-    };
-    for (const EntryRow& row : entries) {
-        const auto& q = std::get<EntryQuestion>(catalogue[row.number - 1].question);
-        EXPECT_EQ(q.numberKind, row.kind) << row.number;
-        EXPECT_EQ(q.prompt, row.prompt) << row.number;
-        EXPECT_EQ(q.hintLines.size(), row.hints) << row.number;
-    }
-    EXPECT_EQ(std::get<EntryQuestion>(catalogue[1].question).hintLines[0],
-              "Pokud mate vice procesoru, sectete jejich frekvence.");
-    const auto& microphone = std::get<YesNoQuestion>(catalogue[7].question);
-    EXPECT_EQ(microphone.prompt, "Mas mikrofon (A/N): ");
-    EXPECT_EQ(microphone.pointsForYes, 20);
-    const auto& scanner = std::get<YesNoQuestion>(catalogue[12].question);
-    EXPECT_EQ(scanner.prompt, "Mas scaner (A/N): ");
-    EXPECT_EQ(scanner.pointsForYes, 40);
 }
 
 bool printable(std::string_view text) {
@@ -289,18 +208,15 @@ TEST(Catalogue, DataKeepsTheEngineInvariants) {
             for (std::string_view hint : q->hintLines) {
                 EXPECT_TRUE(printable(hint)) << hint;
             }
-            EXPECT_TRUE(q->accept);
         } else if (const auto* q = std::get_if<YesNoQuestion>(&question)) {
             prompt = q->prompt;
             mostPoints += q->pointsForYes;
-            EXPECT_TRUE(q->accept);
         } else {
             const auto& e = std::get<EntryQuestion>(question);
             prompt = e.prompt;
             for (std::string_view hint : e.hintLines) {
                 EXPECT_TRUE(printable(hint)) << hint;
             }
-            EXPECT_TRUE(e.accept);
         }
         EXPECT_TRUE(printable(prompt)) << prompt;
         EXPECT_TRUE(endsWith(prompt, " ") && !endsWith(prompt, "  ")) << prompt;
@@ -363,11 +279,7 @@ TEST(Catalogue, WholeRunsScoreTheirAnswers) {
         EXPECT_EQ(full.run.run(), 0);
         EXPECT_EQ(full.run.scoreSheet().total(), c.total);
         EXPECT_EQ(full.terminal.keysLeft(), 0U);
-        std::size_t blocks = 0;
-        for (const std::string& line : testing::readTranscript(full.terminal.output()).texts()) {
-            blocks += line == "Neznama hodnota!" ? 1U : 0U;
-        }
-        EXPECT_EQ(blocks, c.invalidBlocks);
+        EXPECT_EQ(testing::invalidBlocks(full.terminal.output()), c.invalidBlocks);
     }
 }
 

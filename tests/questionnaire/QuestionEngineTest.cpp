@@ -13,6 +13,7 @@ namespace kadlemor {
 namespace {
 
 using Lines = std::vector<std::string>;
+using testing::join;
 
 constexpr std::array<MenuOption, 5> colourOptions = {{
     {"Jedna", 1},
@@ -37,14 +38,6 @@ const Lines colourBox = {
 
 const Lines invalidBlock = {"", "Neznama hodnota!", ""};
 
-Lines join(std::initializer_list<Lines> parts) {
-    Lines out;
-    for (const Lines& part : parts) {
-        out.insert(out.end(), part.begin(), part.end());
-    }
-    return out;
-}
-
 class QuestionEngineTest : public ::testing::Test {
 protected:
     testing::MemoryTerminal terminal;
@@ -52,20 +45,26 @@ protected:
     QuestionEngine engine{console};
     std::vector<std::uint16_t> menuAnswers;
     std::vector<char> letters;
-    std::vector<EntryAnswer> entries;
+    std::vector<Answer> entries;
+    const Accept takeOption = [this](const Answer& answer) {
+        menuAnswers.push_back(answer.option);
+        return true;
+    };
+    const Accept takeLetter = [this](const Answer& answer) {
+        letters.push_back(answer.letter);
+        return true;
+    };
+    const Accept takeNumber = [this](const Answer& answer) {
+        entries.push_back(answer);
+        return true;
+    };
 
     MenuQuestion menu(std::uint8_t answerBits = 8, std::span<const std::string_view> hints = {}) {
-        return MenuQuestion{"BARVA", colourOptions, 14, hints, "Vyber: ", answerBits,
-                            [this](std::uint16_t answer) { menuAnswers.push_back(answer); }};
+        return MenuQuestion{"BARVA", colourOptions, 14, hints, "Vyber: ", answerBits};
     }
-    YesNoQuestion yesNo() {
-        return YesNoQuestion{"Mas? ", 20, [this](char letter) { letters.push_back(letter); }};
-    }
+    YesNoQuestion yesNo() { return YesNoQuestion{"Mas? ", 20}; }
     EntryQuestion entry(NumberKind kind, std::span<const std::string_view> hints = {}) {
-        return EntryQuestion{hints, "Zadej: ", kind, [this](const EntryAnswer& answer) {
-                                 entries.push_back(answer);
-                                 return true;
-                             }};
+        return EntryQuestion{hints, "Zadej: ", kind};
     }
     testing::Transcript transcript() {
         console.flush();
@@ -76,7 +75,7 @@ protected:
 
 TEST_F(QuestionEngineTest, MenuDrawsBoxHintAndPromptThenTakesTheOption) {
     terminal.type("2\r");
-    engine.ask(menu(8, oneHint));
+    engine.ask(menu(8, oneHint), takeOption);
     EXPECT_EQ(shown(), join({colourBox, {"Napoveda.", "Vyber: 2", ""}}));
     EXPECT_EQ(menuAnswers, std::vector<std::uint16_t>{2});
 }
@@ -84,7 +83,7 @@ TEST_F(QuestionEngineTest, MenuDrawsBoxHintAndPromptThenTakesTheOption) {
 TEST_F(QuestionEngineTest, InvalidMenuAnswerGetsTheRedBlockAndTheWholeBoxDirectlyBelow) {
     console.setColour(15);
     terminal.type("0\r2\r");
-    engine.ask(menu(8, oneHint));
+    engine.ask(menu(8, oneHint), takeOption);
     const testing::Transcript t = transcript();
     EXPECT_EQ(t.texts(), join({colourBox, {"Napoveda.", "Vyber: 0"}, invalidBlock, colourBox,
                                {"Napoveda.", "Vyber: 2", ""}}));
@@ -97,7 +96,7 @@ TEST_F(QuestionEngineTest, InvalidMenuAnswerGetsTheRedBlockAndTheWholeBoxDirectl
 
 TEST_F(QuestionEngineTest, EachBadTokenOfALineGetsItsOwnBlockBeforeTheNextLineIsTaken) {
     terminal.type("a b c\r2\r");
-    engine.ask(menu());
+    engine.ask(menu(), takeOption);
     // The later tokens are taken without an echo: the prompt stays bare.
     EXPECT_EQ(shown(), join({colourBox, {"Vyber: a b c"}, invalidBlock,
                              colourBox, {"Vyber: ", "Neznama hodnota!", ""},
@@ -108,21 +107,21 @@ TEST_F(QuestionEngineTest, EachBadTokenOfALineGetsItsOwnBlockBeforeTheNextLineIs
 
 TEST_F(QuestionEngineTest, AGoodTokenBehindABadOneAnswersAtOnce) {
     terminal.type("x 5\r");
-    engine.ask(menu());  // would throw if it waited for another line
+    engine.ask(menu(), takeOption);  // would throw if it waited for another line
     EXPECT_EQ(shown(), join({colourBox, {"Vyber: x 5"}, invalidBlock, colourBox, {"Vyber: "}}));
     EXPECT_EQ(menuAnswers, std::vector<std::uint16_t>{5});
 }
 
 TEST_F(QuestionEngineTest, AcceptedMenuAnswerDropsTheRestOfItsLine) {
     terminal.type("3 4\r1\r");
-    engine.ask(menu());
-    engine.ask(menu());
+    engine.ask(menu(), takeOption);
+    engine.ask(menu(), takeOption);
     EXPECT_EQ(menuAnswers, (std::vector<std::uint16_t>{3, 1}));
 }
 
 TEST_F(QuestionEngineTest, EnterAloneAtAMenuIsNoAnswerAndThePromptIsNotRepeated) {
     terminal.type("\r4\r");
-    engine.ask(menu());
+    engine.ask(menu(), takeOption);
     EXPECT_EQ(shown(), join({colourBox, {"Vyber: ", "4", ""}}));
     EXPECT_EQ(menuAnswers, std::vector<std::uint16_t>{4});
 }
@@ -154,17 +153,14 @@ TEST_F(QuestionEngineTest, MenuAnswerIsTheLowBitsOfTheNumber) {
         Console con(term);
         QuestionEngine eng(con);
         std::vector<std::uint16_t> answers;
-        MenuQuestion q = menu(c.answerBits);
-        q.accept = [&answers](std::uint16_t answer) { answers.push_back(answer); };
         term.type(c.typed);
-        eng.ask(q);
+        eng.ask(menu(c.answerBits), [&answers](const Answer& answer) {
+            answers.push_back(answer.option);
+            return true;
+        });
         EXPECT_EQ(answers, std::vector<std::uint16_t>{c.accepted});
-        std::size_t blocks = 0;
         con.flush();
-        for (const std::string& line : testing::readTranscript(term.output()).texts()) {
-            blocks += line == "Neznama hodnota!" ? 1U : 0U;
-        }
-        EXPECT_EQ(blocks, c.blocks);
+        EXPECT_EQ(testing::invalidBlocks(term.output()), c.blocks);
         EXPECT_EQ(term.keysLeft(), 0U);
     }
 }
@@ -188,14 +184,14 @@ TEST_F(QuestionEngineTest, YesNoTakesTheFirstCharacterUpperCased) {
 
 TEST_F(QuestionEngineTest, YesNoRefusesOtherCharactersAndAsksDirectlyBelowTheBlock) {
     terminal.type(" a\rx\rn\r");
-    engine.ask(yesNo());
+    engine.ask(yesNo(), takeLetter);
     EXPECT_EQ(shown(), join({{"Mas?  a"}, invalidBlock, {"Mas? x"}, invalidBlock, {"Mas? n", ""}}));
     EXPECT_EQ(letters, std::vector<char>{'N'});
 }
 
 TEST_F(QuestionEngineTest, EnterAloneAtYesNoDropsOneMoreLineAndIsThenInvalid) {
     terminal.type("\rano\ra\r");
-    engine.ask(yesNo());
+    engine.ask(yesNo(), takeLetter);
     // The line typed after the bare Enter is thrown away, "ano" included.
     EXPECT_EQ(shown(), join({{"Mas? ", "ano"}, invalidBlock, {"Mas? a", ""}}));
     EXPECT_EQ(letters, std::vector<char>{'A'});
@@ -203,7 +199,7 @@ TEST_F(QuestionEngineTest, EnterAloneAtYesNoDropsOneMoreLineAndIsThenInvalid) {
 
 TEST_F(QuestionEngineTest, WholeEntryOpensWithAnEmptyLineAtEveryAsking) {
     terminal.type("abc\r-5\r");
-    engine.ask(entry(NumberKind::wholeNumber, oneHint));
+    engine.ask(entry(NumberKind::wholeNumber, oneHint), takeNumber);
     EXPECT_EQ(shown(), join({{"", "Napoveda.", "Zadej: abc"}, invalidBlock,
                              {"", "Napoveda.", "Zadej: -5", ""}}));
     ASSERT_EQ(entries.size(), 1U);
@@ -212,8 +208,8 @@ TEST_F(QuestionEngineTest, WholeEntryOpensWithAnEmptyLineAtEveryAsking) {
 
 TEST_F(QuestionEngineTest, WholeEntryTakesZeroAndDropsTheRestOfTheLine) {
     terminal.type("0 9\r7\r");
-    engine.ask(entry(NumberKind::wholeNumber));
-    engine.ask(entry(NumberKind::wholeNumber));
+    engine.ask(entry(NumberKind::wholeNumber), takeNumber);
+    engine.ask(entry(NumberKind::wholeNumber), takeNumber);
     ASSERT_EQ(entries.size(), 2U);
     EXPECT_EQ(entries[0].whole, 0);
     EXPECT_EQ(entries[1].whole, 7);
@@ -221,7 +217,7 @@ TEST_F(QuestionEngineTest, WholeEntryTakesZeroAndDropsTheRestOfTheLine) {
 
 TEST_F(QuestionEngineTest, RealEntryRefusesACommaAndTakesAPoint) {
     terminal.type("0,5\r0.5\r");
-    engine.ask(entry(NumberKind::realNumber));
+    engine.ask(entry(NumberKind::realNumber), takeNumber);
     EXPECT_EQ(shown(), join({{"", "Zadej: 0,5"}, invalidBlock, {"", "Zadej: 0.5", ""}}));
     ASSERT_EQ(entries.size(), 1U);
     EXPECT_EQ(entries[0].real, 0.5L);
@@ -229,8 +225,8 @@ TEST_F(QuestionEngineTest, RealEntryRefusesACommaAndTakesAPoint) {
 
 TEST_F(QuestionEngineTest, RealEntryLeavesTheRestOfItsLineToTheNextQuestion) {
     terminal.type("0.5 3\r");
-    engine.ask(entry(NumberKind::realNumber));
-    engine.ask(menu());  // answered from the same line, without waiting
+    engine.ask(entry(NumberKind::realNumber), takeNumber);
+    engine.ask(menu(), takeOption);  // answered from the same line, without waiting
     EXPECT_EQ(shown(), join({{"", "Zadej: 0.5 3"}, colourBox, {"Vyber: "}}));
     EXPECT_EQ(menuAnswers, std::vector<std::uint16_t>{3});
     EXPECT_EQ(console.readPosition(), console.lineLength());
@@ -238,14 +234,29 @@ TEST_F(QuestionEngineTest, RealEntryLeavesTheRestOfItsLineToTheNextQuestion) {
 
 TEST_F(QuestionEngineTest, EntryRefusedByItsActionIsAskedAgain) {
     int calls = 0;
-    EntryQuestion q{{}, "Zadej: ", NumberKind::wholeNumber, [&calls](const EntryAnswer& answer) {
-                        ++calls;
-                        return answer.whole >= 0;
-                    }};
     terminal.type("-1\r2\r");
-    engine.ask(q);
+    engine.ask(entry(NumberKind::wholeNumber), [&calls](const Answer& answer) {
+        ++calls;
+        return answer.whole >= 0;
+    });
     EXPECT_EQ(shown(), join({{"", "Zadej: -1"}, invalidBlock, {"", "Zadej: 2", ""}}));
     EXPECT_EQ(calls, 2);
+}
+
+TEST_F(QuestionEngineTest, MenuAndYesNoAnswersRefusedByTheirActionAreAskedAgain) {
+    std::vector<std::uint16_t> offered;
+    terminal.type("1\r2\rn\ra\r");
+    engine.ask(menu(), [&offered](const Answer& answer) {
+        offered.push_back(answer.option);
+        return answer.option != 1;
+    });
+    engine.ask(yesNo(), [&offered](const Answer& answer) {
+        offered.push_back(static_cast<std::uint16_t>(answer.letter));
+        return answer.letter == 'A';
+    });
+    EXPECT_EQ(shown(), join({colourBox, {"Vyber: 1"}, invalidBlock, colourBox, {"Vyber: 2", "Mas? n"},
+                             invalidBlock, {"Mas? a", ""}}));
+    EXPECT_EQ(offered, (std::vector<std::uint16_t>{1, 2, 'N', 'A'}));
 }
 
 }  // namespace

@@ -7,14 +7,26 @@
 namespace kadlemor {
 namespace {
 
+struct CpuCase {
+    std::uint16_t answer;
+    std::uint8_t factor;
+    std::int16_t totalAt100Mhz;
+};
+
 TEST(ScoreSheet, CpuFactorFollowsTheProcessorTypeNotItsNumber) {
-    const std::uint8_t factors[] = {1, 2, 3, 4, 5, 6, 5, 6, 6, 7, 8};
-    for (std::uint16_t answer = 1; answer <= 11; ++answer) {
-        SCOPED_TRACE(answer);
+    const CpuCase cases[] = {
+        {1, 1, 100}, {2, 2, 200}, {3, 3, 300}, {4, 4, 400}, {5, 5, 500},  {6, 6, 600},
+        {7, 5, 500}, {8, 6, 600}, {9, 6, 600}, {10, 7, 700}, {11, 8, 800},
+    };
+    for (const CpuCase& c : cases) {
+        SCOPED_TRACE(c.answer);
         ScoreSheet sheet;
-        sheet.setCpuType(answer);
-        EXPECT_EQ(sheet.cpuType(), answer);
-        EXPECT_EQ(sheet.cpuFactor(), factors[answer - 1]);
+        sheet.setCpuType(c.answer);
+        sheet.setCpuMhz(100);
+        sheet.addFormulaPart();
+        EXPECT_EQ(sheet.cpuType(), c.answer);
+        EXPECT_EQ(sheet.cpuFactor(), c.factor);
+        EXPECT_EQ(sheet.total(), c.totalAt100Mhz);
     }
 }
 

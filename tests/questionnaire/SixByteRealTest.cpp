@@ -11,6 +11,8 @@ namespace {
 
 ExtendedReal pow2(int exponent) { return std::ldexp(1.0L, exponent); }
 
+using Bytes = std::array<std::uint8_t, 6>;
+
 struct ConversionCase {
     const char* name;
     ExtendedReal value;
@@ -65,7 +67,6 @@ TEST(SixByteReal, ConvertsBackExactlyAndKeepsItsSixByteForm) {
         EXPECT_LE(std::fabs(back - value), std::fabs(value) * pow2(-40));
         EXPECT_EQ(SixByteReal::fromBytes(held.bytes()), held);
     }
-    using Bytes = std::array<std::uint8_t, 6>;
     EXPECT_EQ(SixByteReal::fromExtended(1.0L)->bytes(), (Bytes{0x81, 0, 0, 0, 0, 0}));
     EXPECT_EQ(SixByteReal::fromExtended(-1.5L)->bytes(), (Bytes{0x81, 0, 0, 0, 0, 0xC0}));
     EXPECT_EQ(SixByteReal::fromExtended(1.0L + pow2(-39))->bytes(), (Bytes{0x81, 1, 0, 0, 0, 0}));
@@ -76,31 +77,39 @@ TEST(SixByteReal, ConvertsBackExactlyAndKeepsItsSixByteForm) {
 struct GraphicsCase {
     ExtendedReal mb;
     std::uint16_t points;
+    Bytes held;     // graphicsMb
+    Bytes tenfold;  // graphicsTenfold
 };
 
 TEST(GraphicsPoints, TenfoldIsRoundedHalfToEvenAfterFortyBits) {
     const GraphicsCase cases[] = {
-        {0.0L, 0},
-        {0.25L, 2},      // 2.5 goes to the even 2
-        {0.75L, 8},      // 7.5 to 8
-        {0.05L, 0},      // the tenfold cut back to 40 bits is exactly 0.5
-        {0.35L, 4},
-        {0.45L, 4},
-        {0.5L, 5},
-        {4.0L, 40},
-        {6553.5L, 65535},
-        {-0.25L, 65534},
-        {214748364.7L, 65535},   // tenfold 2147483647, the largest int32
-        {-214748364.8L, 0},      // tenfold -2147483648, the smallest
-        {pow2(-129), 0},         // held as zero
+        {0.0L, 0, {}, {}},
+        // 2.5 goes to the even 2
+        {0.25L, 2, {0x7F, 0, 0, 0, 0, 0}, {0x82, 0, 0, 0, 0, 0x20}},
+        // 7.5 to 8
+        {0.75L, 8, {0x80, 0, 0, 0, 0, 0x40}, {0x83, 0, 0, 0, 0, 0x70}},
+        // a little above 0.05, but the tenfold cut back to 40 bits is exactly 0.5
+        {0.05L, 0, {0x7C, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}, {0x80, 0, 0, 0, 0, 0}},
+        {0.35L, 4, {0x7F, 0x33, 0x33, 0x33, 0x33, 0x33}, {0x82, 0, 0, 0, 0, 0x60}},
+        {0.45L, 4, {0x7F, 0x66, 0x66, 0x66, 0x66, 0x66}, {0x83, 0, 0, 0, 0, 0x10}},
+        {0.5L, 5, {0x80, 0, 0, 0, 0, 0}, {0x83, 0, 0, 0, 0, 0x20}},
+        {4.0L, 40, {0x83, 0, 0, 0, 0, 0}, {0x86, 0, 0, 0, 0, 0x20}},
+        {6553.5L, 65535, {0x8D, 0, 0, 0, 0xCC, 0x4C}, {0x90, 0, 0, 0, 0xFF, 0x7F}},
+        {-0.25L, 65534, {0x7F, 0, 0, 0, 0, 0x80}, {0x82, 0, 0, 0, 0, 0xA0}},
+        // tenfold 2147483647, the largest int32
+        {214748364.7L, 65535, {0x9C, 0x33, 0xCB, 0xCC, 0xCC, 0x4C}, {0x9F, 0, 0xFE, 0xFF, 0xFF, 0x7F}},
+        // tenfold -2147483648, the smallest
+        {-214748364.8L, 0, {0x9C, 0xCD, 0xCC, 0xCC, 0xCC, 0xCC}, {0xA0, 0, 0, 0, 0, 0x80}},
+        // held as zero
+        {pow2(-129), 0, {}, {}},
     };
     for (const GraphicsCase& c : cases) {
         SCOPED_TRACE(static_cast<double>(c.mb));
         ScoreSheet sheet;
         ASSERT_TRUE(sheet.setGraphicsMb(c.mb));
         EXPECT_EQ(sheet.graphicsPoints(), c.points);
-        EXPECT_EQ(sheet.graphicsMb(), *SixByteReal::fromExtended(c.mb));
-        EXPECT_EQ(sheet.graphicsTenfold(), *SixByteReal::fromExtended(sheet.graphicsMb().toExtended() * 10.0L));
+        EXPECT_EQ(sheet.graphicsMb().bytes(), c.held);
+        EXPECT_EQ(sheet.graphicsTenfold().bytes(), c.tenfold);
     }
     ScoreSheet sheet;
     sheet.setGraphicsMb(0.05L);

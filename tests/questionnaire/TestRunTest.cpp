@@ -12,6 +12,7 @@ namespace kadlemor {
 namespace {
 
 using Lines = std::vector<std::string>;
+using testing::join;
 
 constexpr std::size_t introLines = 25;
 
@@ -27,34 +28,58 @@ const Lines smallBox = {
     "╚════════════╝",
 };
 
-Lines join(std::initializer_list<Lines> parts) {
-    Lines out;
-    for (const Lines& part : parts) {
-        out.insert(out.end(), part.begin(), part.end());
-    }
-    return out;
-}
-
-std::string repeat(std::string_view text, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) {
-        out += text;
-    }
-    return out;
-}
-
 class TestRunTest : public ::testing::Test {
 protected:
     testing::MemoryTerminal terminal;
     TestRun run{terminal};
     std::vector<std::string> asked;
 
-    MenuQuestion menu(std::string name) {
-        return MenuQuestion{"VOLBA", threeOptions, 12, {}, "Vyber: ", 8,
-                            [this, name](std::uint16_t) { asked.push_back(name); }};
+    static constexpr MenuQuestion menu{"VOLBA", threeOptions, 12, {}, "Vyber: "};
+
+    Accept record(std::string name) {
+        return [this, name](const Answer&) {
+            asked.push_back(name);
+            return true;
+        };
     }
     testing::Transcript transcript() const { return testing::readTranscript(terminal.output()); }
 };
+
+struct IntroLine {
+    std::string_view text;
+    int colour;  // -1 for an empty line
+};
+
+// The intro, line by line, in the colours it is written in.
+constexpr IntroLine intro[] = {
+    {"╔═════════════════════════════════════════════════════════════════════════════╗", 9},
+    {"╠═══════════════════════════ KADLEMOR. Verze 0,27. ═══════════════════════════╣", 9},
+    {"╚═════════════════════════════════════════════════════════════════════════════╝", 9},
+    {"", -1},
+    {"Program ohodnoti pouzitelnost vaseho pocitace podle odpovedi na 25 otazek.", 10},
+    {"", -1},
+    {"Naprogramoval: autorsky tym programu KADLEMOR", 15},
+    {"Program je volne siritelny, jeho dalsi sireni je vitano.", 15},
+    {"Vydani teto verze: 14. 3. 1999, 18:30", 15},
+    {"", -1},
+    {"Upozorneni:", 15},
+    {"Pokud najdete v programu nejakou chybu, nebo zjistite, ze tu neco chybi, ", 15},
+    {"napiste to prosim na kontaktni adresu uvedenou v navodu k programu.", 15},
+    {"", -1},
+    {"Podekovani:", 15},
+    {"Dekuji svemu beta testerovi za trpelive testovani a za cenne rady.", 15},
+    {"", -1},
+    {"Novinky teto verze:", 15},
+    {"Pridany nove moznosti rozliseni monitoru.", 15},
+    {"", -1},
+    {"(ne)Aktualni verzi programu mozno stahnout z:", 15},
+    {"- z domovske stranky programu", 15},
+    {"- z archivu volne siritelnych programu", 15},
+    {"", -1},
+    {"Stisknete libovolnou klavesu pro zacatek testu...", 28},
+};
+
+static_assert(std::size(intro) == introLines);
 
 TEST_F(TestRunTest, IntroInItsColoursThenOneClearAndOneEmptyLine) {
     terminal.type("x");
@@ -64,56 +89,25 @@ TEST_F(TestRunTest, IntroInItsColoursThenOneClearAndOneEmptyLine) {
     // The intro starts where the cursor stood; the only clear follows its key.
     ASSERT_EQ(t.clears, std::vector<std::size_t>{introLines});
     EXPECT_EQ(t.texts(introLines), (Lines{"", ""}));
-
-    for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(t.lines[i].colour(), 9) << i;
-        EXPECT_EQ(testing::columns(t.lines[i].text), 79U) << i;
+    ASSERT_GE(t.lines.size(), std::size(intro));
+    for (std::size_t i = 0; i < std::size(intro); ++i) {
+        EXPECT_EQ(t.lines[i].text, intro[i].text) << "line " << i + 1;
+        EXPECT_EQ(t.lines[i].colour(), intro[i].colour) << "line " << i + 1;
     }
-    EXPECT_EQ(t.lines[0].text, "╔" + repeat("═", 77) + "╗");
-    EXPECT_EQ(t.lines[2].text, "╚" + repeat("═", 77) + "╝");
-    EXPECT_EQ(t.lines[1].text, "╠" + repeat("═", 27) + " KADLEMOR. Verze 0,27. " + repeat("═", 27) + "╣");
-    EXPECT_EQ(t.lines[3].text, "");
-    EXPECT_EQ(t.lines[4].colour(), 10);
-    EXPECT_FALSE(t.lines[4].text.empty());
-    for (std::size_t i = 5; i < 24; ++i) {
-        if (!t.lines[i].text.empty()) {
-            EXPECT_EQ(t.lines[i].colour(), 15) << i;
-        }
-    }
-    for (std::size_t i = 0; i < introLines; ++i) {
-        EXPECT_LT(testing::columns(t.lines[i].text), 80U) << i;
-    }
-    for (std::size_t i : {5U, 9U, 13U, 16U, 19U, 23U}) {
-        EXPECT_EQ(t.lines[i].text, "") << i;
-    }
-    for (std::size_t i : {6U, 7U, 8U, 12U, 15U, 21U, 22U}) {
-        EXPECT_FALSE(t.lines[i].text.empty()) << i;
-    }
-    EXPECT_EQ(t.lines[10].text, "Upozorneni:");
-    EXPECT_EQ(t.lines[11].text, "Pokud najdete v programu nejakou chybu, nebo zjistite, ze tu neco chybi, ");
-    EXPECT_EQ(t.lines[14].text, "Podekovani:");
-    EXPECT_EQ(t.lines[17].text, "Novinky teto verze:");
-    EXPECT_EQ(t.lines[18].text, "Pridany nove moznosti rozliseni monitoru.");
-    EXPECT_EQ(t.lines[20].text, "(ne)Aktualni verzi programu mozno stahnout z:");
-    EXPECT_EQ(t.lines[24].text, "Stisknete libovolnou klavesu pro zacatek testu...");
-    EXPECT_EQ(t.lines[24].colour(), 28);
     EXPECT_EQ(run.console().attribute() & 0x8F, 15);
 }
 
 TEST_F(TestRunTest, OneEmptyLineBetweenQuestionsWhateverTheirKind) {
     bool skippedAsked = false;
-    run.addQuestion(menu("first"));
-    run.addQuestion(YesNoQuestion{"Mas? ", 0, [this](char) { asked.push_back("yes/no"); }});
-    run.addQuestion(EntryQuestion{{}, "Zadej: ", NumberKind::wholeNumber, [this](const EntryAnswer&) {
-                                      asked.push_back("entry");
-                                      return true;
-                                  }});
-    run.addQuestion(menu("skipped"), [&skippedAsked] {
+    run.addQuestion(menu, record("first"));
+    run.addQuestion(YesNoQuestion{"Mas? ", 0}, record("yes/no"));
+    run.addQuestion(EntryQuestion{{}, "Zadej: ", NumberKind::wholeNumber}, record("entry"));
+    run.addQuestion(menu, record("skipped"), [&skippedAsked] {
         skippedAsked = true;
         return false;
     });
-    run.addQuestion(menu("last"));
-    run.addQuestion(YesNoQuestion{"Jeste? ", 0, [this](char) { asked.push_back("again"); }});
+    run.addQuestion(menu, record("last"));
+    run.addQuestion(YesNoQuestion{"Jeste? ", 0}, record("again"));
     terminal.type("x0\r1\rx\ra\r5\r2\rn\r");
     EXPECT_EQ(run.run(), 0);
 
@@ -135,27 +129,31 @@ TEST_F(TestRunTest, OneEmptyLineBetweenQuestionsWhateverTheirKind) {
 }
 
 TEST_F(TestRunTest, FirstQuestionFollowsTheClearedScreenDirectly) {
-    run.addQuestion(menu("first"), [] { return false; });
-    run.addQuestion(menu("second"));
+    run.addQuestion(menu, record("first"), [] { return false; });
+    run.addQuestion(menu, record("second"));
     terminal.type("x3\r");
     run.run();
     EXPECT_EQ(transcript().texts(introLines), join({smallBox, {"Vyber: 3", "", ""}}));
 }
 
 TEST_F(TestRunTest, ClosingStepsRunInPlaceOrderAfterTheEmptyLine) {
-    std::vector<int> order;
-    for (int place : {4, 2, 1}) {
-        run.setClosingStep(place, [this, place, &order] {
-            order.push_back(place);
-            run.console().writeText("krok " + std::to_string(place) + ";");
+    std::vector<std::string> order;
+    const std::pair<ClosingPlace, std::string> steps[] = {
+        {ClosingPlace::finalScreen, "final"},
+        {ClosingPlace::fileOffer, "file"},
+        {ClosingPlace::formula, "formula"},
+    };
+    for (const auto& step : steps) {
+        run.setClosingStep(step.first, [this, name = step.second, &order] {
+            order.push_back(name);
+            run.console().writeText(name + ";");
         });
     }
-    run.addQuestion(menu("only"));
+    run.addQuestion(menu, record("only"));
     terminal.type("x1\r");
     EXPECT_EQ(run.run(), 0);
-    EXPECT_EQ(order, (std::vector<int>{1, 2, 4}));
-    EXPECT_EQ(transcript().texts(introLines),
-              join({smallBox, {"Vyber: 1", "", "krok 1;krok 2;krok 4;"}}));
+    EXPECT_EQ(order, (std::vector<std::string>{"formula", "file", "final"}));
+    EXPECT_EQ(transcript().texts(introLines), join({smallBox, {"Vyber: 1", "", "formula;file;final;"}}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,15 @@ struct Transcript {
         return out;
     }
 };
+
+// The lines of several parts, one after the other.
+inline std::vector<std::string> join(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> out;
+    for (const std::vector<std::string>& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
 
 // Columns a UTF-8 text takes: one per code point.
 inline std::size_t columns(std::string_view text) {
@@ -132,6 +142,15 @@ inline Transcript readTranscript(std::string_view bytes) {
         i += length;
     }
     return t;
+}
+
+// How many invalid-value messages the console showed.
+inline std::size_t invalidBlocks(std::string_view bytes) {
+    std::size_t blocks = 0;
+    for (const ShownLine& line : readTranscript(bytes).lines) {
+        blocks += line.text == "Neznama hodnota!" ? 1U : 0U;
+    }
+    return blocks;
 }
 
 }  // namespace kadlemor::testing
