@@ -516,13 +516,16 @@ TEST_F(PtyFixture, StopHandsTheTerminalBackAndForegroundContinuingTakesItAgain) 
                 auto terminal = openOrExit();
                 say("job " + std::to_string(::getpid()));
                 Key key;
-                while (terminal->readKey(key) == KeyResult::key) {
+                for (;;) {
+                    // A continue wakes the wait, as the console's loop expects.
+                    if (terminal->readKey(key) != KeyResult::key) {
+                        continue;
+                    }
                     say(keyText(key));
                     if (key.code == 'q') {
                         terminal->endProgram(7);
                     }
                 }
-                ::_exit(8);
             }
             char command = 0;
             while (::read(commands[0], &command, 1) == 1) {
