@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -596,6 +597,50 @@ TEST_F(PtyFixture, StopHandsTheTerminalBackAndForegroundContinuingTakesItAgain) 
         report_ = -1;
         reportBuffer_.clear();
     }
+}
+
+// Keys typed during the start-up query are kept in order up to a bound; what
+// comes beyond it is dropped, and the answer behind them still counts.
+TEST_F(PtyFixture, KeysTypedAheadDuringTheStartQueryAreBounded) {
+    spawn([&] {
+        auto terminal = openOrExit();
+        CellPosition at = terminal->startCursor();
+        say(std::to_string(at.column) + "," + std::to_string(at.row));
+        std::size_t count = 0;
+        bool inOrder = true;
+        Key key;
+        while (terminal->readKey(key) != KeyResult::key || key.code != 'Z') {
+            inOrder = inOrder && key.code == 'a' + count % 26;
+            ++count;
+        }
+        say(std::to_string(count) + (inOrder ? " in order" : " out of order"));
+        terminal->endProgram(0);
+    });
+    ASSERT_TRUE(screenShows("\x1b[6n\x1b[c"));
+    std::string flood;
+    for (int i = 0; i < 20000; ++i) {
+        flood += static_cast<char>('a' + i % 26);
+    }
+    // The pty holds back what its input queue cannot take yet, so the whole
+    // flood is read before the answer behind it.
+    const int flags = ::fcntl(master_, F_GETFL);
+    ASSERT_EQ(::fcntl(master_, F_SETFL, flags | O_NONBLOCK), 0);
+    std::size_t done = 0;
+    while (done < flood.size()) {
+        ssize_t n = ::write(master_, flood.data() + done, flood.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else {
+            ASSERT_TRUE(n < 0 && errno == EAGAIN) << std::strerror(errno);
+            drainMaster(steady_clock::now() + milliseconds(1));
+        }
+    }
+    ASSERT_EQ(::fcntl(master_, F_SETFL, flags), 0);
+    type("\x1b[3;5R\x1b[?62c");
+    EXPECT_EQ(heard(), "5,3");
+    type("Z");
+    EXPECT_EQ(heard(), "4096 in order");
+    EXPECT_EQ(waitChild().status, 0);
 }
 
 // Started with an ending signal ignored (nohup's SIGHUP, a shell's SIGQUIT
