@@ -179,11 +179,11 @@ sigset_t SignalHandlers::wakeSignals() {
     return set;
 }
 
-sigset_t SignalHandlers::terminalSignals() {
+sigset_t SignalHandlers::jobControlSignals() {
     sigset_t set;
     sigemptyset(&set);
     for (const Handled& h : handled) {
-        if (h.role == Role::ending || h.role == Role::stop || h.role == Role::resume) {
+        if (h.role == Role::stop || h.role == Role::resume) {
             sigaddset(&set, h.signal);
         }
     }

@@ -47,9 +47,11 @@ public:
     // The signals that wake a key wait: blocked from the look at the flags
     // to the wait itself, which lets them in.
     static sigset_t wakeSignals();
-    // The signals whose handlers touch the terminal: blocked while the main
-    // path restores it.
-    static sigset_t terminalSignals();
+    // The stops and the continue: blocked while the main path restores the
+    // terminal, so none takes it back raw behind the restore. The ending
+    // signals stay open: a restore stuck on a terminal that takes no more
+    // output must not keep them out.
+    static sigset_t jobControlSignals();
 
     static constexpr std::size_t handledCount = 15;
 

@@ -111,11 +111,10 @@ void TerminalDevice::restore(bool send, int when) {
     if (restored_) {
         return;
     }
-    // A handler meanwhile would restore a second time, or take the terminal
-    // back raw behind this.
-    sigset_t terminalSignals = SignalHandlers::terminalSignals();
+    // A stop meanwhile would take the terminal back raw behind this.
+    const sigset_t jobControl = SignalHandlers::jobControlSignals();
     sigset_t before;
-    ::sigprocmask(SIG_BLOCK, &terminalSignals, &before);
+    ::sigprocmask(SIG_BLOCK, &jobControl, &before);
     // Lent, the terminal is the shell's, in the found settings already.
     if (armed_ != 0 && lent_ == 0) {
         if (send) {

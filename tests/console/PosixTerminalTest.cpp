@@ -643,6 +643,35 @@ TEST_F(PtyFixture, KeysTypedAheadDuringTheStartQueryAreBounded) {
     EXPECT_EQ(waitChild().status, 0);
 }
 
+// restore() is for an ending that is not endProgram: the settings and the
+// end sequence once, however often it is called. Closing the terminal puts
+// the handlers back as they were found.
+TEST_F(PtyFixture, RestoreIsOnceAndClosingPutsTheHandlersBack) {
+    spawn([&] {
+        ::signal(SIGUSR1, SIG_IGN);
+        auto terminal = openOrExit();
+        terminal->restore();
+        terminal->restore();
+        say("restored");
+        terminal.reset();
+        struct sigaction term {};
+        struct sigaction usr1 {};
+        struct sigaction winch {};
+        ::sigaction(SIGTERM, nullptr, &term);
+        ::sigaction(SIGUSR1, nullptr, &usr1);
+        ::sigaction(SIGWINCH, nullptr, &winch);
+        say(std::string(term.sa_handler == SIG_DFL ? "default" : "ours") +
+            (usr1.sa_handler == SIG_IGN ? " ignored" : " not ignored") +
+            (winch.sa_handler == SIG_DFL ? " default" : " ours"));
+    });
+    ASSERT_EQ(heard(), "restored");
+    expectRestored();
+    EXPECT_EQ(heard(), "default ignored default");
+    EXPECT_EQ(waitChild().status, 0);
+    drainQuietly();
+    EXPECT_EQ(screen_, "\x1b[?7l\x1b[0m\x1b[?7h\x1b[?25h");
+}
+
 // Started with an ending signal ignored (nohup's SIGHUP, a shell's SIGQUIT
 // for a background job), the program keeps it ignored.
 TEST_F(PtyFixture, AnEndingSignalInheritedAsIgnoredStaysIgnored) {
