@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "console/UniqueFd.h"
@@ -27,6 +28,7 @@ protected:
         int size = 1 << 20;
         ::setsockopt(terminal_.get(), SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
         ::setsockopt(ours_.get(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        pump_.emplace(ours_.get(), true);
     }
 
     void send(const std::string& bytes) const {
@@ -36,15 +38,15 @@ protected:
 
     // Reads until nothing more has arrived.
     void pumpAll() {
-        while (pump_.wait(monotonicMillis(), false) == InputPump::Wait::ready) {
-            ASSERT_TRUE(pump_.readAvailable());
+        while (pump_->wait(monotonicMillis(), false) == InputPump::Wait::ready) {
+            ASSERT_TRUE(pump_->readAvailable());
         }
     }
 
     std::string keys() {
         std::string codes;
         Key key;
-        while (pump_.takeKey(key)) {
+        while (pump_->takeKey(key)) {
             codes += static_cast<char>(key.code);
         }
         return codes;
@@ -52,25 +54,24 @@ protected:
 
     UniqueFd ours_;
     UniqueFd terminal_;
-    InputPump pump_{-1, true};
+    std::optional<InputPump> pump_;
 };
 
 // Typed ahead beyond the bound, the first keys are kept and the rest are
 // dropped, as an overflowing terminal input queue drops them; the answers
 // asked for still count, and the keys after a drained queue come through.
 TEST_F(InputPumpTest, TypedAheadKeysAreBoundedAndAnswersStillCount) {
-    pump_ = InputPump(ours_.get(), true);
     std::string flood;
     for (int i = 0; i < 100000; ++i) {
         flood += static_cast<char>('a' + i % 26);
     }
-    pump_.expectReplies(monotonicMillis());
+    pump_->expectReplies(monotonicMillis());
     send(flood.substr(0, 50000) + "\x1b[12;34R" + flood.substr(50000) + "\x1b[?62;22c");
     ASSERT_NO_FATAL_FAILURE(pumpAll());
-    EXPECT_TRUE(pump_.attributesSeen());
-    ASSERT_TRUE(pump_.reported());
-    EXPECT_EQ(pump_.reported()->column, 34);
-    EXPECT_EQ(pump_.reported()->row, 12);
+    EXPECT_TRUE(pump_->attributesSeen());
+    ASSERT_TRUE(pump_->reported());
+    EXPECT_EQ(pump_->reported()->column, 34);
+    EXPECT_EQ(pump_->reported()->row, 12);
     const std::string kept = keys();
     EXPECT_EQ(kept.size(), 4096u);
     EXPECT_EQ(kept, flood.substr(0, kept.size()));
@@ -81,41 +82,37 @@ TEST_F(InputPumpTest, TypedAheadKeysAreBoundedAndAnswersStillCount) {
 }
 
 TEST_F(InputPumpTest, KeysKeepTheirOrderAroundTheAnswers) {
-    pump_ = InputPump(ours_.get(), true);
-    pump_.expectReplies(monotonicMillis());
+    pump_->expectReplies(monotonicMillis());
     send("a\x1b[3;4Rb\x1b[?1;2cc");
     ASSERT_NO_FATAL_FAILURE(pumpAll());
     EXPECT_EQ(keys(), "abc");
-    EXPECT_TRUE(pump_.attributesSeen());
-    ASSERT_TRUE(pump_.reported());
-    EXPECT_EQ(pump_.reported()->column, 4);
+    EXPECT_TRUE(pump_->attributesSeen());
+    ASSERT_TRUE(pump_->reported());
+    EXPECT_EQ(pump_->reported()->column, 4);
 
     // A second query starts afresh.
-    pump_.expectReplies(monotonicMillis());
-    EXPECT_FALSE(pump_.attributesSeen());
-    EXPECT_FALSE(pump_.reported());
+    pump_->expectReplies(monotonicMillis());
+    EXPECT_FALSE(pump_->attributesSeen());
+    EXPECT_FALSE(pump_->reported());
 }
 
 TEST_F(InputPumpTest, DiscardDropsTheQueueAndThePendingBytes) {
-    pump_ = InputPump(ours_.get(), true);
     send("abc\x1b[");
     ASSERT_NO_FATAL_FAILURE(pumpAll());
-    pump_.discard();
+    pump_->discard();
     send("A");
     ASSERT_NO_FATAL_FAILURE(pumpAll());
     EXPECT_EQ(keys(), "A");
 }
 
 TEST_F(InputPumpTest, TheOtherEndClosedIsGone) {
-    pump_ = InputPump(ours_.get(), true);
     terminal_.reset();
-    ASSERT_EQ(pump_.wait(std::nullopt, false), InputPump::Wait::ready);
-    EXPECT_FALSE(pump_.readAvailable());
+    ASSERT_EQ(pump_->wait(std::nullopt, false), InputPump::Wait::ready);
+    EXPECT_FALSE(pump_->readAvailable());
 }
 
 TEST_F(InputPumpTest, NothingArrivingTimesOut) {
-    pump_ = InputPump(ours_.get(), true);
-    EXPECT_EQ(pump_.wait(monotonicMillis() + 20, true), InputPump::Wait::timedOut);
+    EXPECT_EQ(pump_->wait(monotonicMillis() + 20, true), InputPump::Wait::timedOut);
 }
 
 }  // namespace
