@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+#include <termios.h>
+
 #include <csignal>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "e2e/Dialogue.h"
 #include "e2e/Harness.h"
@@ -115,6 +120,53 @@ TEST(StopAndContinue, TextAfterTheTerminalIsTakenBackKeepsItsColour) {
     auto status = s.waitExit();
     ASSERT_TRUE(status);
     EXPECT_EQ(status->shellStatus(), 255);
+    EXPECT_EQ(s.termiosDifference(), "");
+}
+
+// The process ids of a process's children, from /proc.
+std::vector<pid_t> childrenOf(pid_t parent) {
+    const std::string id = std::to_string(parent);
+    std::ifstream in("/proc/" + id + "/task/" + id + "/children");
+    std::vector<pid_t> children;
+    long child = 0;
+    while (in >> child) {
+        children.push_back(static_cast<pid_t>(child));
+    }
+    return children;
+}
+
+// A real stop: a job-control shell runs the program as its job, takes the
+// terminal while the job is stopped (and reads a line in the settings the
+// program found), then `fg` gives it back: raw mode again, and the text
+// typed next in the colour in force.
+TEST(StopAndContinue, UnderAJobControlShellFgGoesOnInTheColourInForce) {
+    SpawnOptions options;
+    options.binary = "/bin/sh";
+    options.args = {"-mc", "\"$0\"; read line; fg", kadlemorBinary()};
+    PtySession s(options);
+    ASSERT_NO_FATAL_FAILURE(reachQuestionTwo(s));
+    std::vector<pid_t> job = childrenOf(s.pid());
+    ASSERT_EQ(job.size(), 1u);
+    ::kill(job[0], SIGTSTP);
+    ASSERT_TRUE(s.waitFor([&] { return s.termiosDifference().empty(); }))
+        << "the stopped job kept the terminal raw: " << s.termiosDifference();
+    s.type("\r");
+    ASSERT_TRUE(s.waitFor([&] {
+        termios now{};
+        return s.currentTermios(now) && (now.c_lflag & ICANON) == 0;
+    })) << "fg did not give raw mode back";
+    s.settle();
+    s.type("3");
+    ASSERT_TRUE(s.waitFor([&] {
+        const Cursor c = s.cursor();
+        return c.column > 1 && s.cell(c.column - 1, c.row).text == "3";
+    })) << dump(s);
+    const Cursor c = s.cursor();
+    EXPECT_EQ(s.cell(c.column - 1, c.row).foreground, white) << dump(s);
+    s.type("\x03");
+    auto status = s.waitExit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->shellStatus(), 255) << status->describe();
     EXPECT_EQ(s.termiosDifference(), "");
 }
 
