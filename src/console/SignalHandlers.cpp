@@ -124,7 +124,11 @@ SignalHandlers::SignalHandlers(TerminalDevice& device) {
             action.sa_handler = onBreak;
             break;
         case Role::resize:
+            // Restarted: the key wait (ppoll) wakes all the same, as ppoll is
+            // never restarted, while the result file's open and write and the
+            // wait for the spooler are interrupted by the break key alone.
             action.sa_handler = onResize;
+            action.sa_flags = SA_RESTART;
             break;
         case Role::ending:
             action.sa_handler = onEnding;

@@ -22,9 +22,10 @@ class TerminalDevice;
 //
 // A stop or an ending signal inherited as ignored stays ignored (nohup's
 // SIGHUP; a shell's SIGQUIT for a background job). The break key, the resize
-// and the continue wake a key wait (no SA_RESTART on the first two); the
-// stops restart what they interrupt, so setting raw mode from the background
-// stops the program until `fg` and then goes through.
+// and the continue wake a key wait. Only the break key interrupts other
+// calls (no SA_RESTART); the rest restart what they interrupt, so setting raw
+// mode from the background stops the program until `fg` and then goes
+// through, and a resize during the printout leaves the spooler alone.
 //
 // One set of handlers at a time: the flags are the process's.
 class SignalHandlers {

@@ -836,6 +836,37 @@ TEST_F(PtyFixture, ResizeTakesTheNewSizeAndAsksTheCursorOnce) {
     EXPECT_EQ(queries(), 4u) << "the start, then one per resize taken";
 }
 
+// A resize wakes the key wait only: a call blocked elsewhere (here a wait
+// for a child, as the printout waits for its spooler) goes on through it.
+TEST_F(PtyFixture, ResizeInterruptsNothingButTheKeyWait) {
+    spawn([&] {
+        auto terminal = openOrExit();
+        pid_t child = ::fork();
+        if (child == 0) {
+            busyFor(300);
+            ::_exit(0);
+        }
+        say("ready");
+        int status = 0;
+        pid_t waited = ::waitpid(child, &status, 0);
+        say(waited == child ? "reaped" : std::string("interrupted: ") + std::strerror(errno));
+        ScreenSize size;
+        std::optional<CellPosition> cursor;
+        say(terminal->takeResize(size, cursor) ? "resize recorded" : "no resize");
+        terminal->endProgram(0);
+    });
+    ASSERT_EQ(heard(), "ready");
+    winsize ws{};
+    ws.ws_col = 60;
+    ws.ws_row = 20;
+    ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &ws), 0);
+    EXPECT_EQ(heard(), "reaped");
+    EXPECT_TRUE(screenShows("\x1b[6n\x1b[c"));
+    type("\x1b[1;1R\x1b[?62c");
+    EXPECT_EQ(heard(), "resize recorded");
+    EXPECT_EQ(waitChild().status, 0);
+}
+
 TEST_F(PtyFixture, ResizeOnADumbTerminalAsksNothing) {
     spawn([&] {
         ::setenv("TERM", "dumb", 1);
