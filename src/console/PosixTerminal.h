@@ -7,17 +7,24 @@
 
 namespace kadlemor {
 
+class TerminalIo;
+
 // The controlling terminal (/dev/tty) in raw mode for the length of the run.
 // Ctrl-C is the break key (SIGINT sets the one flag and wakes readKey). The
-// settings found at open come back on every ending: endProgram, SIGTERM and
-// SIGHUP (status 128 + the signal), and a terminal that is gone on a read or
-// a write (status 129, as a hangup). A stop from outside (SIGTSTP, SIGTTIN,
-// SIGTTOU) gives the shell those settings until the program is continued in
-// the foreground, which takes raw mode back; Ctrl-Z itself is a plain key.
+// settings found at open come back on every ending: endProgram, restore, a
+// terminating signal (status 128 + the signal), and a terminal that is gone
+// on a read or a write (status 129, as a hangup). A stop from outside
+// (SIGTSTP, SIGTTIN, SIGTTOU) gives the shell those settings until the
+// program is continued in the foreground, which takes raw mode back; Ctrl-Z
+// itself is a plain key. A resize is taken with takeResize. What the
+// environment says (NO_COLOR, TERM=dumb) is in traits().
 class PosixTerminal final : public Terminal {
 public:
     // Null, with the reason, where there is no controlling terminal.
     static std::unique_ptr<PosixTerminal> open(std::string& reason);
+    // The same with every write to the terminal through `io`, which must
+    // outlive the terminal.
+    static std::unique_ptr<PosixTerminal> open(std::string& reason, TerminalIo& io);
     ~PosixTerminal() override;
 
     ScreenSize size() const override;

@@ -4,6 +4,7 @@
 // The parent plays the user and the terminal on the master side.
 
 #include "console/PosixTerminal.h"
+#include "console/TerminalWrite.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -21,7 +22,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace kadlemor {
@@ -83,6 +86,9 @@ protected:
             ::close(slave_);
             reportOut_ = pipeFds[1];
             ::setenv("LC_ALL", locale, 1);
+            // A terminal of the usual kind unless a test says otherwise.
+            ::setenv("TERM", "xterm-256color", 1);
+            ::unsetenv("NO_COLOR");
             ::setsid();
             if (controlling) {
                 int tty = ::open(slaveName_.c_str(), O_RDWR);  // becomes the controlling terminal
@@ -470,7 +476,7 @@ TEST_F(PtyFixture, DiscardedTypeaheadIsNotRead) {
 }
 
 TEST_F(PtyFixture, TerminationSignalsRestoreAndEndAtOnce) {
-    for (int signal : {SIGTERM, SIGHUP}) {
+    for (int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF}) {
         SCOPED_TRACE(signal);
         screen_.clear();
         spawn([&] {
@@ -516,13 +522,19 @@ TEST_F(PtyFixture, StopHandsTheTerminalBackAndForegroundContinuingTakesItAgain) 
                 auto terminal = openOrExit();
                 say("job " + std::to_string(::getpid()));
                 Key key;
-                while (terminal->readKey(key) == KeyResult::key) {
+                for (;;) {
+                    // A continue wakes the wait, as the console's loop expects.
+                    if (terminal->readKey(key) != KeyResult::key) {
+                        if (terminal->takeResumed()) {
+                            say(terminal->takeResumed() ? "resumed twice" : "resumed");
+                        }
+                        continue;
+                    }
                     say(keyText(key));
                     if (key.code == 'q') {
                         terminal->endProgram(7);
                     }
                 }
-                ::_exit(8);
             }
             char command = 0;
             while (::read(commands[0], &command, 1) == 1) {
@@ -568,6 +580,8 @@ TEST_F(PtyFixture, StopHandsTheTerminalBackAndForegroundContinuingTakesItAgain) 
         EXPECT_EQ(raw.c_oflag & OPOST, 0u);
         EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
         EXPECT_TRUE(screenShows("\x1b[?25h\x1b[?7l"));
+        // Once, and only for the continue that took the terminal back.
+        EXPECT_EQ(heard(), "resumed");
         type("x\x1a");
         EXPECT_EQ(heard(), "120:0");
         EXPECT_EQ(heard(), "26:0");
@@ -583,6 +597,334 @@ TEST_F(PtyFixture, StopHandsTheTerminalBackAndForegroundContinuingTakesItAgain) 
         report_ = -1;
         reportBuffer_.clear();
     }
+}
+
+// Keys typed during the start-up query are kept in order up to a bound; what
+// comes beyond it is dropped, and the answer behind them still counts.
+TEST_F(PtyFixture, KeysTypedAheadDuringTheStartQueryAreBounded) {
+    spawn([&] {
+        auto terminal = openOrExit();
+        CellPosition at = terminal->startCursor();
+        say(std::to_string(at.column) + "," + std::to_string(at.row));
+        std::size_t count = 0;
+        bool inOrder = true;
+        Key key;
+        while (terminal->readKey(key) != KeyResult::key || key.code != 'Z') {
+            inOrder = inOrder && key.code == 'a' + count % 26;
+            ++count;
+        }
+        say(std::to_string(count) + (inOrder ? " in order" : " out of order"));
+        terminal->endProgram(0);
+    });
+    ASSERT_TRUE(screenShows("\x1b[6n\x1b[c"));
+    std::string flood;
+    for (int i = 0; i < 20000; ++i) {
+        flood += static_cast<char>('a' + i % 26);
+    }
+    // The pty holds back what its input queue cannot take yet, so the whole
+    // flood is read before the answer behind it.
+    const int flags = ::fcntl(master_, F_GETFL);
+    ASSERT_EQ(::fcntl(master_, F_SETFL, flags | O_NONBLOCK), 0);
+    std::size_t done = 0;
+    while (done < flood.size()) {
+        ssize_t n = ::write(master_, flood.data() + done, flood.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else {
+            ASSERT_TRUE(n < 0 && errno == EAGAIN) << std::strerror(errno);
+            drainMaster(steady_clock::now() + milliseconds(1));
+        }
+    }
+    ASSERT_EQ(::fcntl(master_, F_SETFL, flags), 0);
+    type("\x1b[3;5R\x1b[?62c");
+    EXPECT_EQ(heard(), "5,3");
+    type("Z");
+    EXPECT_EQ(heard(), "4096 in order");
+    EXPECT_EQ(waitChild().status, 0);
+}
+
+// restore() is for an ending that is not endProgram: the settings and the
+// end sequence once, however often it is called. Closing the terminal puts
+// the handlers back as they were found.
+TEST_F(PtyFixture, RestoreIsOnceAndClosingPutsTheHandlersBack) {
+    spawn([&] {
+        ::signal(SIGUSR1, SIG_IGN);
+        auto terminal = openOrExit();
+        terminal->restore();
+        terminal->restore();
+        say("restored");
+        terminal.reset();
+        struct sigaction term {};
+        struct sigaction usr1 {};
+        struct sigaction winch {};
+        ::sigaction(SIGTERM, nullptr, &term);
+        ::sigaction(SIGUSR1, nullptr, &usr1);
+        ::sigaction(SIGWINCH, nullptr, &winch);
+        say(std::string(term.sa_handler == SIG_DFL ? "default" : "ours") +
+            (usr1.sa_handler == SIG_IGN ? " ignored" : " not ignored") +
+            (winch.sa_handler == SIG_DFL ? " default" : " ours"));
+    });
+    ASSERT_EQ(heard(), "restored");
+    expectRestored();
+    EXPECT_EQ(heard(), "default ignored default");
+    EXPECT_EQ(waitChild().status, 0);
+    drainQuietly();
+    EXPECT_EQ(screen_, "\x1b[?7l\x1b[0m\x1b[?7h\x1b[?25h");
+}
+
+// Started with an ending signal ignored (nohup's SIGHUP, a shell's SIGQUIT
+// for a background job), the program keeps it ignored.
+TEST_F(PtyFixture, AnEndingSignalInheritedAsIgnoredStaysIgnored) {
+    for (int signal : {SIGHUP, SIGQUIT, SIGUSR1}) {
+        SCOPED_TRACE(signal);
+        spawn([&] {
+            ::signal(signal, SIG_IGN);
+            auto terminal = openOrExit();
+            say("ready");
+            Key key;
+            for (;;) {
+                if (terminal->readKey(key) == KeyResult::key) {
+                    say(keyText(key));
+                    if (key.code == 'q') {
+                        terminal->endProgram(7);
+                    }
+                }
+            }
+        });
+        ASSERT_EQ(heard(), "ready");
+        ::kill(pid_, signal);
+        type("q");
+        EXPECT_EQ(heard(), "113:0");
+        EXPECT_EQ(waitChild().status, 7);
+        expectRestored();
+        ::close(report_);
+        report_ = -1;
+        reportBuffer_.clear();
+    }
+}
+
+// What the terminal itself is sent follows the environment: the usual
+// sequences; under NO_COLOR no colour reset (none was set); for TERM=dumb
+// nothing at all, and the start cursor is assumed without asking.
+TEST_F(PtyFixture, WhatTheTerminalIsSentFollowsTheEnvironment) {
+    struct Case {
+        const char* term;
+        const char* noColor;  // null: not set
+        const char* traits;
+        const char* cursor;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"xterm-256color", nullptr, "colour escapes", "1,40", "\x1b[?7l\x1b[6n\x1b[c\x1b[0m\x1b[?7h\x1b[?25h"},
+        {"xterm-256color", "", "colour escapes", "1,40", "\x1b[?7l\x1b[6n\x1b[c\x1b[0m\x1b[?7h\x1b[?25h"},
+        {"xterm-256color", "1", "plain escapes", "1,40", "\x1b[?7l\x1b[6n\x1b[c\x1b[?7h\x1b[?25h"},
+        {"dumb", nullptr, "plain none", "1,40", ""},
+        {"dumb", "1", "plain none", "1,40", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + " NO_COLOR=" + (c.noColor ? c.noColor : "(unset)"));
+        screen_.clear();
+        spawn([&] {
+            ::setenv("TERM", c.term, 1);
+            if (c.noColor != nullptr) {
+                ::setenv("NO_COLOR", c.noColor, 1);
+            }
+            auto terminal = openOrExit();
+            TerminalTraits traits = terminal->traits();
+            say(std::string(traits.colour ? "colour" : "plain") + (traits.escapes ? " escapes" : " none"));
+            CellPosition at = terminal->startCursor();
+            say(std::to_string(at.column) + "," + std::to_string(at.row));
+            terminal->endProgram(0);
+        });
+        EXPECT_EQ(heard(), c.traits);
+        EXPECT_EQ(heard(), c.cursor);
+        EXPECT_EQ(waitChild().status, 0);
+        expectRestored();
+        drainQuietly();
+        EXPECT_EQ(screen_, c.sent);
+        ::close(report_);
+        report_ = -1;
+        reportBuffer_.clear();
+    }
+}
+
+// Busy for a while without looking at the terminal; a signal does not cut it
+// short.
+void busyFor(long long millis) {
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    while (millisSince(start) < millis) {
+        ::usleep(10000);
+    }
+}
+
+// The child's side of the resize tests: keys and taken resizes, told one a line.
+void reportKeysAndResizes(PosixTerminal& terminal, const std::function<void(const std::string&)>& say) {
+    Key key;
+    for (;;) {
+        if (terminal.readKey(key) == KeyResult::key) {
+            say(keyText(key));
+            if (key.code == 'q') {
+                terminal.endProgram(0);
+            }
+            continue;
+        }
+        ScreenSize size;
+        std::optional<CellPosition> cursor;
+        if (terminal.takeResize(size, cursor)) {
+            std::string line = "resize " + std::to_string(size.columns) + "x" + std::to_string(size.rows);
+            line += cursor ? " " + std::to_string(cursor->column) + "," + std::to_string(cursor->row) : " none";
+            ScreenSize again;
+            std::optional<CellPosition> cursorAgain;
+            line += terminal.takeResize(again, cursorAgain) ? " twice" : "";
+            say(line);
+        }
+    }
+}
+
+// A resize wakes the key wait; taking it reads the new size and asks the
+// cursor as at the start: a burst of resizes is one query, keys typed
+// meanwhile keep their order, the answers never become keys, an answer
+// outside the new size is held inside it, and without an answer there is no
+// cursor (a late one is swallowed).
+TEST_F(PtyFixture, ResizeTakesTheNewSizeAndAsksTheCursorOnce) {
+    spawn([&] {
+        auto terminal = openOrExit();
+        terminal->startCursor();
+        say("ready");
+        busyFor(500);
+        reportKeysAndResizes(*terminal, [&](const std::string& line) { say(line); });
+    });
+    ASSERT_TRUE(screenShows("\x1b[6n\x1b[c"));
+    type("\x1b[40;1R\x1b[?62c");
+    ASSERT_EQ(heard(), "ready");
+    auto resize = [&](unsigned short columns, unsigned short rows) {
+        winsize ws{};
+        ws.ws_col = columns;
+        ws.ws_row = rows;
+        ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &ws), 0);
+    };
+    auto queries = [&] {
+        std::size_t count = 0;
+        for (std::size_t at = screen_.find("\x1b[6n\x1b[c"); at != std::string::npos;
+             at = screen_.find("\x1b[6n\x1b[c", at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    resize(120, 50);
+    resize(90, 30);
+    resize(70, 20);
+    ASSERT_TRUE(eventually([&] { return queries() == 2; }));
+    type("k\x1b[7;9Rm\x1b[?62;22c");
+    EXPECT_EQ(heard(), "resize 70x20 9,7");
+    EXPECT_EQ(heard(), "107:0");
+    EXPECT_EQ(heard(), "109:0");
+
+    resize(50, 10);
+    ASSERT_TRUE(eventually([&] { return queries() == 3; }));
+    type("\x1b[25;99R\x1b[?62c");
+    EXPECT_EQ(heard(), "resize 50x10 50,10");
+
+    resize(4100, 5000);
+    EXPECT_EQ(heard(), "resize 4096x4096 none");
+    type("\x1b[3;3R\x1b[?62c" "z");
+    EXPECT_EQ(heard(), "122:0");
+    type("q");
+    EXPECT_EQ(waitChild().status, 0);
+    drainQuietly();
+    EXPECT_EQ(queries(), 4u) << "the start, then one per resize taken";
+}
+
+// A resize wakes the key wait only: a call blocked elsewhere (here a wait
+// for a child, as the printout waits for its spooler) goes on through it.
+TEST_F(PtyFixture, ResizeInterruptsNothingButTheKeyWait) {
+    spawn([&] {
+        auto terminal = openOrExit();
+        pid_t child = ::fork();
+        if (child == 0) {
+            busyFor(300);
+            ::_exit(0);
+        }
+        say("ready");
+        int status = 0;
+        pid_t waited = ::waitpid(child, &status, 0);
+        say(waited == child ? "reaped" : std::string("interrupted: ") + std::strerror(errno));
+        ScreenSize size;
+        std::optional<CellPosition> cursor;
+        say(terminal->takeResize(size, cursor) ? "resize recorded" : "no resize");
+        terminal->endProgram(0);
+    });
+    ASSERT_EQ(heard(), "ready");
+    winsize ws{};
+    ws.ws_col = 60;
+    ws.ws_row = 20;
+    ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &ws), 0);
+    EXPECT_EQ(heard(), "reaped");
+    EXPECT_TRUE(screenShows("\x1b[6n\x1b[c"));
+    type("\x1b[1;1R\x1b[?62c");
+    EXPECT_EQ(heard(), "resize recorded");
+    EXPECT_EQ(waitChild().status, 0);
+}
+
+TEST_F(PtyFixture, ResizeOnADumbTerminalAsksNothing) {
+    spawn([&] {
+        ::setenv("TERM", "dumb", 1);
+        auto terminal = openOrExit();
+        say("ready");
+        reportKeysAndResizes(*terminal, [&](const std::string& line) { say(line); });
+    });
+    ASSERT_EQ(heard(), "ready");
+    winsize ws{};
+    ws.ws_col = 60;
+    ws.ws_row = 20;
+    ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &ws), 0);
+    EXPECT_EQ(heard(), "resize 60x20 none");
+    type("q");
+    EXPECT_EQ(waitChild().status, 0);
+    drainQuietly();
+    EXPECT_EQ(screen_, "");
+}
+
+// Each write of the run goes through the write seam; one that finds the
+// terminal gone ends the program as a hangup, with the settings put back and
+// nothing more written.
+class FailingIo final : public TerminalIo {
+public:
+    ssize_t write(int fd, const char* bytes, std::size_t length) override {
+        if (failing) {
+            errno = EIO;
+            return -1;
+        }
+        return ::write(fd, bytes, length);
+    }
+    int waitWritable(int fd) override {
+        pollfd request{fd, POLLOUT, 0};
+        return ::poll(&request, 1, -1);
+    }
+    bool failing = false;
+};
+
+TEST_F(PtyFixture, AWriteThatFindsTheTerminalGoneEndsAsAHangup) {
+    spawn([&] {
+        FailingIo io;
+        std::string reason;
+        auto terminal = PosixTerminal::open(reason, io);
+        if (!terminal) {
+            ::_exit(91);
+        }
+        terminal->write("seen");
+        say("ready");
+        io.failing = true;
+        terminal->write("lost");
+        say("went on");
+    });
+    ASSERT_EQ(heard(), "ready");
+    EXPECT_EQ(waitChild().status, 129);
+    EXPECT_EQ(heard(), "");
+    expectRestored();
+    drainQuietly();
+    EXPECT_EQ(screen_, "\x1b[?7lseen");
 }
 
 // The hangup that closing the master sends is ignored here, so the end comes

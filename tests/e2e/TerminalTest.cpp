@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <algorithm>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "e2e/Dialogue.h"
 #include "e2e/Harness.h"
@@ -238,6 +241,51 @@ TEST(TerminalSize, TinyTerminalStillRunsToTheEnd) {
     }
     EXPECT_NE(s.output().find(wrapped), std::string::npos) << "no final screen";
     EXPECT_EQ(s.termiosDifference(), "");
+}
+
+// What the program sends the terminal itself, apart from the dialogue,
+// follows the environment: under NO_COLOR the end leaves the colours alone
+// (none was set); for TERM=dumb there is no query, no autowrap switch and no
+// end sequence at all.
+TEST(TerminalEnvironment, TheTerminalsOwnSequencesFollowNoColorAndDumb) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> environment;
+        std::vector<std::string> sent;
+        std::vector<std::string> notSent;
+    };
+    const std::string end = "\x1b[0m\x1b[?7h\x1b[?25h";
+    const Case cases[] = {
+        {"usual", {"NO_COLOR"}, {"\x1b[?7l", "\x1b[6n\x1b[c", end}, {}},
+        {"empty NO_COLOR", {"NO_COLOR="}, {"\x1b[?7l", "\x1b[6n\x1b[c", end}, {}},
+        {"NO_COLOR", {"NO_COLOR=1"}, {"\x1b[?7l", "\x1b[6n\x1b[c", "\x1b[?7h\x1b[?25h"}, {end}},
+        {"dumb", {"TERM=dumb"}, {}, {"\x1b[?7l", "\x1b[6n", "\x1b[c", "\x1b[?7h", "\x1b[?25h"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpawnOptions options;
+        options.environment = c.environment;
+        PtySession s(options);
+        ASSERT_TRUE(waitForLineEnded(s, startPrompt)) << dump(s);
+        s.type("\r");
+        ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << dump(s);
+        s.type("\x03");
+        auto status = s.waitExit();
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->shellStatus(), 255);
+        EXPECT_EQ(s.termiosDifference(), "");
+        for (const std::string& sequence : c.sent) {
+            EXPECT_NE(s.output().find(sequence), std::string::npos) << testing::PrintToString(sequence);
+        }
+        for (const std::string& sequence : c.notSent) {
+            EXPECT_EQ(s.output().find(sequence), std::string::npos) << testing::PrintToString(sequence);
+        }
+        if (!c.sent.empty()) {
+            const std::string& last = c.sent.back();
+            EXPECT_EQ(s.output().substr(s.output().size() - std::min(s.output().size(), last.size())), last)
+                << "the end sequence comes last";
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,134 @@
+#include "console/InputPump.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console/SignalHandlers.h"
+
+namespace kadlemor {
+
+KeyDecoder::Millis monotonicMillis() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<KeyDecoder::Millis>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+InputPump::InputPump(int fd, bool utf8) : fd_(fd), decoder_(utf8) {}
+
+InputPump::Wait InputPump::wait(std::optional<KeyDecoder::Millis> until, bool signalsWake) {
+    const sigset_t wake = SignalHandlers::wakeSignals();
+    sigset_t before;
+    ::sigprocmask(SIG_BLOCK, &wake, &before);
+    auto woke = [] {
+        // The break flag stays until the console takes it; the others are
+        // one wake each.
+        return SignalHandlers::takeWoken() || SignalHandlers::breakPending();
+    };
+    if (signalsWake && woke()) {
+        ::sigprocmask(SIG_SETMASK, &before, nullptr);
+        return Wait::interrupted;
+    }
+    timespec limit{};
+    timespec* limitPointer = nullptr;
+    if (until) {
+        KeyDecoder::Millis left = *until - monotonicMillis();
+        left = left < 0 ? 0 : left;
+        limit.tv_sec = static_cast<time_t>(left / 1000);
+        limit.tv_nsec = static_cast<long>((left % 1000) * 1000000);
+        limitPointer = &limit;
+    }
+    sigset_t during = before;
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+        if (sigismember(&wake, signalNumber) == 1) {
+            sigdelset(&during, signalNumber);
+        }
+    }
+    pollfd request{fd_, POLLIN, 0};
+    const int ready = ::ppoll(&request, 1, limitPointer, &during);
+    const int error = errno;
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (ready < 0) {
+        if (error != EINTR) {
+            return Wait::gone;
+        }
+        return signalsWake && woke() ? Wait::interrupted : Wait::again;
+    }
+    if (ready == 0) {
+        return Wait::timedOut;
+    }
+    if ((request.revents & POLLNVAL) != 0) {
+        return Wait::gone;
+    }
+    // POLLIN, and also POLLHUP or POLLERR: the read tells which.
+    return Wait::ready;
+}
+
+bool InputPump::readAvailable() {
+    std::uint8_t bytes[256];
+    const ssize_t count = ::read(fd_, bytes, sizeof bytes);
+    if (count == 0) {
+        return false;  // end of file: the terminal hung up
+    }
+    if (count < 0) {
+        // The caller's loop looks at the flags again.
+        return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+    const KeyDecoder::Millis now = monotonicMillis();
+    for (ssize_t i = 0; i < count; ++i) {
+        decoder_.feed(bytes[i], now, events_);
+    }
+    dispatch();
+    return true;
+}
+
+void InputPump::settle() {
+    decoder_.timeout(monotonicMillis(), events_);
+    dispatch();
+}
+
+bool InputPump::takeKey(Key& key) {
+    if (keys_.empty()) {
+        return false;
+    }
+    key = keys_.front();
+    keys_.pop_front();
+    return true;
+}
+
+void InputPump::discard() {
+    keys_.clear();
+    decoder_.reset();
+}
+
+void InputPump::expectReplies(KeyDecoder::Millis askedAt) {
+    reported_.reset();
+    attributesSeen_ = false;
+    decoder_.expectReplies(askedAt);
+}
+
+// Keys join the queue in order while there is room; replies are noted, and
+// late ones fall away.
+void InputPump::dispatch() {
+    for (const InputEvent& event : events_) {
+        switch (event.kind) {
+        case InputEvent::Kind::key:
+            if (keys_.size() < maxQueued) {
+                keys_.push_back(event.key);
+            }
+            break;
+        case InputEvent::Kind::cursorReport:
+            reported_ = event.position;
+            break;
+        case InputEvent::Kind::deviceAttributes:
+            attributesSeen_ = true;
+            break;
+        }
+    }
+    events_.clear();
+}
+
+}  // namespace kadlemor

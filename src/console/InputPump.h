@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "console/KeyDecoder.h"
+#include "console/Terminal.h"
+
+namespace kadlemor {
+
+// Now on the monotonic clock, in the key decoder's milliseconds.
+KeyDecoder::Millis monotonicMillis();
+
+// The terminal's input: waits with poll and a deadline, reads what arrived,
+// decodes it, and keeps the keys in order and the answers to a query apart.
+// Keys typed ahead are kept up to maxQueued; what comes beyond is dropped,
+// as the terminal's own input queue drops what overflows it.
+class InputPump {
+public:
+    static constexpr std::size_t maxQueued = 4096;
+
+    InputPump(int fd, bool utf8);
+
+    enum class Wait : std::uint8_t {
+        ready,        // a byte can be read (or the read tells of a hangup)
+        timedOut,     // `until` passed
+        interrupted,  // a signal that wakes a key wait came (signalsWake only)
+        again,        // another signal woke the wait: wait again
+        gone,         // the terminal failed
+    };
+    // Waits until a byte can be read or `until` passes. With `signalsWake`,
+    // the break key, a resize or a continue (pending already or arriving
+    // meanwhile) ends the wait; they are blocked between the look at their
+    // flags and the wait, so one in that gap still wakes it.
+    Wait wait(std::optional<KeyDecoder::Millis> until, bool signalsWake);
+    // Reads what has arrived and decodes it; false when the terminal is gone
+    // (end of file or a failing read).
+    bool readAvailable();
+    // The decoder's deadline has passed: what is pending settles.
+    void settle();
+    std::optional<KeyDecoder::Millis> deadline() const { return decoder_.deadline(); }
+
+    // The next key typed, if any is queued.
+    bool takeKey(Key& key);
+    // Drops the queued keys and whatever the decoder holds.
+    void discard();
+
+    // A cursor report and device attributes were asked for at `askedAt`.
+    void expectReplies(KeyDecoder::Millis askedAt);
+    bool attributesSeen() const { return attributesSeen_; }
+    const std::optional<CellPosition>& reported() const { return reported_; }
+
+private:
+    void dispatch();
+
+    int fd_;
+    KeyDecoder decoder_;
+    std::vector<InputEvent> events_;
+    std::deque<Key> keys_;
+    std::optional<CellPosition> reported_;
+    bool attributesSeen_ = false;
+};
+
+}  // namespace kadlemor

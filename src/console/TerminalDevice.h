@@ -1,0 +1,76 @@
+#pragma once
+
+#include <termios.h>
+
+#include <csignal>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/Terminal.h"
+#include "console/TerminalEnvironment.h"
+#include "console/TerminalWrite.h"
+#include "console/UniqueFd.h"
+
+namespace kadlemor {
+
+// The controlling terminal's descriptor and the settings found at open, the
+// one copy both the main path and the signal handlers restore from. Raw mode
+// for the run, and the ways back: restore() once on the main path, the
+// async-signal-safe emergencyRestore() for a handler that ends the program,
+// and lend()/takeBack() around a stop. Not movable: the handlers hold its
+// address.
+class TerminalDevice {
+public:
+    // Null, with the reason, where there is no controlling terminal.
+    static std::unique_ptr<TerminalDevice> open(std::string& reason, TerminalIo& io,
+                                                TerminalSequences sequences);
+    // restore(), then the descriptor closes.
+    ~TerminalDevice();
+    TerminalDevice(const TerminalDevice&) = delete;
+    TerminalDevice& operator=(const TerminalDevice&) = delete;
+
+    int fd() const { return fd_.get(); }
+    const TerminalSequences& sequences() const { return sequences_; }
+    // From TIOCGWINSZ: 80 by 25 where it cannot tell, at most 4096 by 4096.
+    ScreenSize size() const;
+
+    // Raw mode for the run, then autowrap off. False, with the reason and the
+    // settings put back, where the terminal refuses.
+    bool enterRaw(std::string& reason);
+    // Every byte; a terminal that is gone ends the program.
+    void write(std::string_view bytes);
+
+    // The found settings, once; `send` adds the end sequence first. `when`
+    // is tcsetattr's: TCSAFLUSH drops keys typed after the last read.
+    void restore(bool send, int when);
+    // The terminal is gone: its settings back where it still takes them,
+    // nothing written, and the program ends as after a hangup (129).
+    [[noreturn]] void gone();
+
+    // For the signal handlers; async-signal-safe.
+    // The found settings and the end sequence, where not restored or lent.
+    void emergencyRestore();
+    // Before a stop: the terminal back to the shell as it was found.
+    void lend();
+    // After a continue: raw mode and autowrap off again if it was lent and
+    // the program is in the foreground; true when it took it back.
+    bool takeBack();
+
+private:
+    TerminalDevice(UniqueFd fd, const termios& found, TerminalIo& io, TerminalSequences sequences);
+    bool ownsTerminal() const;
+
+    UniqueFd fd_;
+    termios found_;
+    termios raw_;
+    TerminalIo& io_;
+    TerminalSequences sequences_;
+    bool restored_ = false;
+    // Raw mode may be in force: set before it is, cleared once restored.
+    volatile std::sig_atomic_t armed_ = 0;
+    // Given back to the shell for a stop, not yet taken back.
+    volatile std::sig_atomic_t lent_ = 0;
+};
+
+}  // namespace kadlemor

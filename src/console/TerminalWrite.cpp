@@ -1,0 +1,52 @@
+#include "console/TerminalWrite.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace kadlemor {
+namespace {
+
+class SystemIo final : public TerminalIo {
+public:
+    ssize_t write(int fd, const char* bytes, std::size_t length) override {
+        return ::write(fd, bytes, length);
+    }
+    int waitWritable(int fd) override {
+        pollfd request{fd, POLLOUT, 0};
+        return ::poll(&request, 1, -1);
+    }
+};
+
+}  // namespace
+
+TerminalIo& systemIo() {
+    // Stateless; constant-initialised, so a signal handler may reach it.
+    static constinit SystemIo io;
+    return io;
+}
+
+WriteEnd writeAll(TerminalIo& io, int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = io.write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;  // a signal before anything moved; the break flag is looked at later
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Waking for a signal is no failure either; the write tells.
+            if (io.waitWritable(fd) >= 0 || errno == EINTR) {
+                continue;
+            }
+        }
+        return WriteEnd::gone;
+    }
+    return WriteEnd::complete;
+}
+
+}  // namespace kadlemor

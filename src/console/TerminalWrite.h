@@ -1,0 +1,39 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace kadlemor {
+
+// The two system calls every write to the terminal goes through; tests put
+// their own in place of the system's. The system's are async-signal-safe, so
+// the signal handlers' emergency restore takes the same path.
+class TerminalIo {
+public:
+    // One write(2).
+    virtual ssize_t write(int fd, const char* bytes, std::size_t length) = 0;
+    // Waits until `fd` takes bytes again (poll for POLLOUT without a time
+    // limit); poll's result.
+    virtual int waitWritable(int fd) = 0;
+
+protected:
+    ~TerminalIo() = default;
+};
+
+// write(2) and poll(2) themselves.
+TerminalIo& systemIo();
+
+enum class WriteEnd : std::uint8_t {
+    complete,  // every byte went out
+    gone,      // the terminal failed (EIO, EPIPE, a write that moved nothing)
+};
+
+// Writes every byte: a short write is followed by one for the rest, EINTR is
+// retried, and EAGAIN on a non-blocking descriptor waits until it is writable.
+// Async-signal-safe where `io` is; errno is left as the last call set it.
+WriteEnd writeAll(TerminalIo& io, int fd, std::string_view bytes);
+
+}  // namespace kadlemor
