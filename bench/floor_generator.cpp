@@ -119,7 +119,7 @@ struct Step {
 };
 
 struct Recording {
-    std::vector<Step> steps;  // the last one's read is 0: the output at the end
+    std::vector<Step> steps;  // in order; the last holds the output after the last read
     long reads = 0;
     long writes = 0;
     long waits = 0;
@@ -131,11 +131,13 @@ bool isWait(std::string_view call) {
     return call == "ppoll" || call == "poll" || call == "select" || call == "pselect6";
 }
 
-// Whether a wait watched the terminal: strace shows it as fd=N in the list.
+// Whether a wait watched the terminal: a poll shows it as fd=N in its list;
+// a select's sets are shown as bare numbers, so every select counts.
 bool watches(std::string_view line, int fd) {
-    std::string needle = "fd=" + std::to_string(fd) + ",";
-    return line.find(needle) != std::string_view::npos ||
-           (line.rfind("select", 0) == 0 || line.rfind("pselect6", 0) == 0);
+    if (line.rfind("select", 0) == 0 || line.rfind("pselect6", 0) == 0) {
+        return true;
+    }
+    return line.find("fd=" + std::to_string(fd) + ",") != std::string_view::npos;
 }
 
 Recording read(const char* path) {

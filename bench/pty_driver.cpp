@@ -818,7 +818,7 @@ int main(int argc, char** argv) {
             fail("strace is not installed");
         }
         runKadlemor({strace, "-o", record, "-xx", "-s", "1048576", "-e",
-                     "trace=openat,open,close,read,write,ppoll,poll,select,pselect6", absolute},
+                     "trace=openat,?open,close,read,write,ppoll,?poll,?select,pselect6", absolute},
                     false, 60000);
         rmdir(scratch);
         return 0;
