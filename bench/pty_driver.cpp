@@ -923,22 +923,18 @@ int main(int argc, char** argv) {
 
     std::printf("kadlemor benchmark: %d rounds on an %dx%d pseudo-terminal, LANG=C.UTF-8; medians\n\n", rounds, columns,
                 rows);
-    auto cell = [&](const std::vector<double>& v, const char* format) {
-        static char text[4][32];
-        static int next = 0;
-        char* t = text[next++ % 4];
-        if (v.empty()) {
-            t[0] = 0;
-        } else {
-            std::snprintf(t, 32, format, median(v));
+    auto cell = [](const std::vector<double>& v, const char* format) {
+        char text[32] = "";
+        if (!v.empty()) {
+            std::snprintf(text, sizeof text, format, median(v));
         }
-        return t;
+        return std::string(text);
     };
     const std::vector<double> none;
     auto row = [&](const char* what, const std::vector<double>& k, const std::vector<double>& f,
                    const std::vector<double>& t, const std::vector<double>& d, const char* format) {
-        std::printf("%-44s %10s %10s %10s %14s\n", what, cell(k, format), cell(f, format), cell(t, format),
-                    cell(d, format));
+        std::printf("%-44s %10s %10s %10s %14s\n", what, cell(k, format).c_str(), cell(f, format).c_str(),
+                    cell(t, format).c_str(), cell(d, format).c_str());
     };
     std::printf("%-44s %10s %10s %10s %14s\n", "", "kadlemor", withFloor ? "floor" : "", "/bin/true",
                 "dialog --yesno");
