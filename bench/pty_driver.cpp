@@ -1,17 +1,22 @@
 // kadlemor_bench: runs the whole scripted dialogue of kadlemor on an 80x25
-// pseudo-terminal, beside /bin/true and `dialog --yesno` in the same rounds,
-// and reports start-up time, CPU time, peak memory, bytes written to the
-// terminal (against the least a terminal needs for the same screens) and,
-// with --valgrind, callgrind's instruction count of each whole run.
+// pseudo-terminal, beside the floor (the same dialogue made with the least
+// work, see floor_generator.cpp), /bin/true and `dialog --yesno` in the same
+// rounds, and reports start-up time, CPU time, peak memory, write calls,
+// bytes written to the terminal (against the least a terminal needs for the
+// same screens) and, with --valgrind, callgrind's instruction count of each
+// whole run.
 //
 // The driver plays the terminal: it answers the cursor position report
 // (ESC [ 6 n) from its own idea of the cursor and the device attributes
 // request (ESC [ c) as a VT100 with advanced video does, and types each
 // answer only once its prompt is on the screen.
 //
-// Usage: kadlemor_bench PROGRAM [--rounds N] [--valgrind] [--dump FILE]
+// Usage: kadlemor_bench PROGRAM [--floor FLOOR] [--rounds N] [--valgrind] [--dump FILE]
+//        kadlemor_bench PROGRAM --record FILE
 //
-// --dump writes the bytes of one kadlemor run to FILE.
+// --dump writes the bytes of one kadlemor run to FILE. --record runs the
+// dialogue once under strace and leaves its recording in FILE, which
+// kadlemor_floor turns into the floor's source.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -584,13 +589,13 @@ const std::vector<Step>& dialogue() {
 }
 
 struct Run {
-    double startupMs = 0;  // start to the intro drawn (kadlemor), or the whole run
+    double startupMs = 0;  // start to the intro drawn (dialogue runs), or the whole run
     double wholeMs = 0;
     double cpuMs = 0;
     long peakKiB = 0;       // VmHWM at the stop before exit (traced runs)
-    long promptPeakKiB = 0; // kadlemor: VmHWM at the closing prompt
-    long writes = -1;       // kadlemor: write calls up to the closing prompt
-    std::string mappings;   // kadlemor: resident memory by mapping there
+    long promptPeakKiB = 0; // dialogue runs: VmHWM at the closing prompt
+    long writes = -1;       // dialogue runs: write calls up to the closing prompt
+    std::string mappings;   // dialogue runs: resident memory by mapping there
     std::string output;
     int status = 0;
 };
@@ -600,13 +605,14 @@ void tail(const std::string& output) {
     std::fprintf(stderr, "--- last output ---\n%s\n-------------------\n", last.c_str());
 }
 
-Run runKadlemor(const std::vector<std::string>& argv, bool traced, double timeoutMs) {
+// The scripted dialogue; kadlemor and the floor both make it.
+Run runDialogue(const char* name, const std::vector<std::string>& argv, bool traced, double timeoutMs) {
     Session s(argv, traced);
     Run run;
     for (const Step& step : dialogue()) {
         if (!s.waitFor(step.prompt, timeoutMs)) {
             tail(s.output());
-            fail("kadlemor did not show \"" + step.prompt + "\"");
+            fail(std::string(name) + " did not show \"" + step.prompt + "\"");
         }
         if (step.prompt == introPrompt) {
             run.startupMs = nowMs() - s.start();
@@ -619,7 +625,7 @@ Run runKadlemor(const std::vector<std::string>& argv, bool traced, double timeou
         s.type(step.keys);
     }
     if (!s.finish(timeoutMs)) {
-        fail("kadlemor did not end after the closing key");
+        fail(std::string(name) + " did not end after the closing key");
     }
     run.wholeMs = s.endTime() - s.start();
     run.cpuMs = s.cpuMs();
@@ -628,9 +634,17 @@ Run runKadlemor(const std::vector<std::string>& argv, bool traced, double timeou
     run.status = s.exitStatus();
     if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
         tail(run.output);
-        fail("kadlemor did not end with status 0");
+        fail(std::string(name) + " did not end with status 0");
     }
     return run;
+}
+
+Run runKadlemor(const std::vector<std::string>& argv, bool traced, double timeoutMs) {
+    return runDialogue("kadlemor", argv, traced, timeoutMs);
+}
+
+Run runFloor(const std::vector<std::string>& argv, bool traced, double timeoutMs) {
+    return runDialogue("the floor", argv, traced, timeoutMs);
 }
 
 Run runTrue(const std::vector<std::string>& argv, bool traced, double timeoutMs) {
@@ -713,17 +727,48 @@ std::string which(const std::string& name) {
     return {};
 }
 
+// A path made absolute before the driver moves to its scratch directory.
+std::string absolutePath(const std::string& path) {
+    if (path.empty() || path[0] == '/') {
+        return path;
+    }
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) == nullptr) {
+        fail("cannot read the working directory");
+    }
+    return std::string(cwd) + "/" + path;
+}
+
+struct Aim {
+    const char* what;
+    double value;
+    const char* aim;  // nullptr: a figure shown without an aim
+    bool met;
+};
+
+void printAims(const char* title, const std::vector<Aim>& aims) {
+    std::printf("\n%s\n", title);
+    for (const Aim& a : aims) {
+        std::printf("  %-42s %10.3f %10s %8s\n", a.what, a.value, a.aim != nullptr ? a.aim : "",
+                    a.aim == nullptr ? "" : a.met ? "met" : "MISSED");
+    }
+}
+
+double ratio(double a, double b) { return b > 0 ? a / b : 0; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kadlemor_bench PROGRAM [--rounds N] [--valgrind] [--dump FILE]\n");
+        std::fprintf(stderr,
+                     "usage: kadlemor_bench PROGRAM [--floor FLOOR] [--rounds N] [--valgrind] [--dump FILE]\n"
+                     "       kadlemor_bench PROGRAM --record FILE\n");
         return 2;
     }
     std::string program = argv[1];
     int rounds = 15;
     bool valgrind = false;
-    std::string dump;
+    std::string dump, record, floorPath;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--rounds" && i + 1 < argc) {
@@ -731,13 +776,11 @@ int main(int argc, char** argv) {
         } else if (a == "--valgrind") {
             valgrind = true;
         } else if (a == "--dump" && i + 1 < argc) {
-            dump = argv[++i];
-            if (dump[0] != '/') {
-                char cwd[4096];
-                if (getcwd(cwd, sizeof cwd) != nullptr) {
-                    dump = std::string(cwd) + "/" + dump;
-                }
-            }
+            dump = absolutePath(argv[++i]);
+        } else if (a == "--record" && i + 1 < argc) {
+            record = absolutePath(argv[++i]);
+        } else if (a == "--floor" && i + 1 < argc) {
+            floorPath = absolutePath(argv[++i]);
         } else {
             fail("unknown argument " + a);
         }
@@ -748,6 +791,9 @@ int main(int argc, char** argv) {
     char absolute[4096];
     if (realpath(program.c_str(), absolute) == nullptr) {
         fail("cannot resolve " + program);
+    }
+    if (!floorPath.empty() && access(floorPath.c_str(), X_OK) != 0) {
+        fail("FLOOR must be a path to the compiled floor");
     }
     std::string dialog = which("dialog");
     if (dialog.empty()) {
@@ -762,38 +808,66 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     const std::vector<std::string> kadlemor = {absolute};
+    const double timeout = 10000;
+
+    if (!record.empty()) {
+        // The terminal's side of the dialogue as kadlemor makes it: its
+        // descriptor's opening, every read and write, and the waits.
+        std::string strace = which("strace");
+        if (strace.empty()) {
+            fail("strace is not installed");
+        }
+        runKadlemor({strace, "-o", record, "-xx", "-s", "1048576", "-e",
+                     "trace=openat,?open,close,read,write,ppoll,?poll,?select,pselect6", absolute},
+                    false, 60000);
+        rmdir(scratch);
+        return 0;
+    }
+
+    const bool withFloor = !floorPath.empty();
+    const std::vector<std::string> floorProgram = {floorPath};
     const std::vector<std::string> trueProgram = {"/bin/true"};
     const std::vector<std::string> dialogProgram = {dialog, "--yesno", "Pokracovat?", "7", "40"};
-    const double timeout = 10000;
 
     // One unmeasured run of each warms the page cache.
     Run first = runKadlemor(kadlemor, false, timeout);
     if (!dump.empty()) {
         std::ofstream(dump, std::ios::binary) << first.output;
     }
+    bool floorSame = true;
+    if (withFloor) {
+        floorSame = runFloor(floorProgram, false, timeout).output == first.output;
+    }
     runTrue(trueProgram, false, timeout);
     runDialog(dialogProgram, false, timeout);
 
-    std::vector<double> kWrites;
     std::string mappings, trueMappings;
-    std::vector<double> kStart, kWhole, kCpu, kPeak, kPromptPeak, tWhole, tCpu, tPeak, dWhole, dCpu, dPeak;
+    std::vector<double> kStart, kWhole, kCpu, kPeak, kPromptPeak, kWrites, tWhole, tCpu, tPeak, dWhole, dCpu, dPeak;
+    std::vector<double> fStart, fWhole, fCpu, fPeak, fWrites;
     std::vector<double> startupRatio, cpuRatio, peakRatio, bytesRatio;
+    std::vector<double> fStartupRatio, fCpuRatio, fPeakRatio, fWritesRatio;
     ByteCount bytes;
+    const int slots = withFloor ? 4 : 3;
     for (int round = 0; round < rounds; ++round) {
         // Timed runs, in an order that turns each round so no program always
         // follows the same one.
-        Run k, t, d;
-        for (int slot = 0; slot < 3; ++slot) {
-            switch ((slot + round) % 3) {
+        Run k, t, d, f;
+        for (int slot = 0; slot < slots; ++slot) {
+            switch ((slot + round) % slots) {
             case 0: k = runKadlemor(kadlemor, false, timeout); break;
             case 1: t = runTrue(trueProgram, false, timeout); break;
-            default: d = runDialog(dialogProgram, false, timeout); break;
+            case 2: d = runDialog(dialogProgram, false, timeout); break;
+            default: f = runFloor(floorProgram, false, timeout); break;
             }
         }
         // Memory runs: each program stopped just before its exit.
         Run km = runKadlemor(kadlemor, true, timeout);
         Run tm = runTrue(trueProgram, true, timeout);
         Run dm = runDialog(dialogProgram, true, timeout);
+        Run fm;
+        if (withFloor) {
+            fm = runFloor(floorProgram, true, timeout);
+        }
 
         bytes = countBytes(k.output);
         kStart.push_back(k.startupMs);
@@ -818,31 +892,63 @@ int main(int argc, char** argv) {
             peakRatio.push_back(static_cast<double>(km.peakKiB) / static_cast<double>(tm.peakKiB));
         }
         bytesRatio.push_back(static_cast<double>(bytes.total) / static_cast<double>(bytes.minimum()));
+        if (withFloor) {
+            floorSame = floorSame && f.output == k.output;
+            fStart.push_back(f.startupMs);
+            fWhole.push_back(f.wholeMs);
+            fCpu.push_back(f.cpuMs);
+            fPeak.push_back(static_cast<double>(fm.peakKiB));
+            fWrites.push_back(static_cast<double>(f.writes));
+            fStartupRatio.push_back(ratio(k.startupMs, f.startupMs));
+            // A clock tick may give the floor no CPU time at all; such a
+            // round has no ratio.
+            if (f.cpuMs > 0) {
+                fCpuRatio.push_back(k.cpuMs / f.cpuMs);
+            }
+            fPeakRatio.push_back(ratio(static_cast<double>(km.peakKiB), static_cast<double>(fm.peakKiB)));
+            fWritesRatio.push_back(ratio(static_cast<double>(k.writes), static_cast<double>(f.writes)));
+        }
     }
 
-    long long kIns = -1, tIns = -1, dIns = -1;
+    long long kIns = -1, tIns = -1, dIns = -1, fIns = -1;
     if (valgrind) {
         kIns = instructions(kadlemor, runKadlemor);
         tIns = instructions(trueProgram, runTrue);
         dIns = instructions(dialogProgram, runDialog);
+        if (withFloor) {
+            fIns = instructions(floorProgram, runFloor);
+        }
     }
     rmdir(scratch);
 
     std::printf("kadlemor benchmark: %d rounds on an %dx%d pseudo-terminal, LANG=C.UTF-8; medians\n\n", rounds, columns,
                 rows);
-    std::printf("%-40s %12s %12s %14s\n", "", "kadlemor", "/bin/true", "dialog --yesno");
-    std::printf("%-40s %12.3f %12s %14s\n", "start to intro drawn (ms)", median(kStart), "", "");
-    std::printf("%-40s %12.3f %12.3f %14.3f\n", "whole run, wall clock (ms)", median(kWhole), median(tWhole),
-                median(dWhole));
-    std::printf("%-40s %12.3f %12.3f %14.3f\n", "CPU time, user + system (ms)", median(kCpu), median(tCpu),
-                median(dCpu));
-    std::printf("%-40s %12.0f %12s %14s\n", "  kadlemor write calls, to closing prompt", median(kWrites), "", "");
-    std::printf("%-40s %12.0f %12.0f %14.0f\n", "peak resident VmHWM at exit (KiB)", median(kPeak), median(tPeak),
-                median(dPeak));
-    std::printf("%-40s %12.0f %12s %14s\n", "  kadlemor at the closing prompt (KiB)", median(kPromptPeak), "", "");
-    std::printf("%-40s %12zu %12s %14s\n", "bytes written to the terminal", bytes.total, "", "");
+    auto cell = [](const std::vector<double>& v, const char* format) {
+        char text[32] = "";
+        if (!v.empty()) {
+            std::snprintf(text, sizeof text, format, median(v));
+        }
+        return std::string(text);
+    };
+    const std::vector<double> none;
+    auto row = [&](const char* what, const std::vector<double>& k, const std::vector<double>& f,
+                   const std::vector<double>& t, const std::vector<double>& d, const char* format) {
+        std::printf("%-44s %10s %10s %10s %14s\n", what, cell(k, format).c_str(), cell(f, format).c_str(),
+                    cell(t, format).c_str(), cell(d, format).c_str());
+    };
+    std::printf("%-44s %10s %10s %10s %14s\n", "", "kadlemor", withFloor ? "floor" : "", "/bin/true",
+                "dialog --yesno");
+    row("start to intro drawn (ms)", kStart, fStart, none, none, "%.3f");
+    row("whole run, wall clock (ms)", kWhole, fWhole, tWhole, dWhole, "%.3f");
+    row("CPU time, user + system (ms)", kCpu, fCpu, tCpu, dCpu, "%.3f");
+    row("write calls, to the closing prompt", kWrites, fWrites, none, none, "%.0f");
+    row("peak resident VmHWM at exit (KiB)", kPeak, fPeak, tPeak, dPeak, "%.0f");
+    row("  kadlemor at the closing prompt (KiB)", kPromptPeak, none, none, none, "%.0f");
+    std::printf("%-44s %10zu %10s %10s %14s\n", "bytes written to the terminal", bytes.total,
+                withFloor ? (floorSame ? "the same" : "DIFFERENT") : "", "", "");
     if (valgrind) {
-        std::printf("%-40s %12lld %12lld %14lld\n", "instructions, whole run (callgrind)", kIns, tIns, dIns);
+        std::printf("%-44s %10lld %10lld %10lld %14lld\n", "instructions, whole run (callgrind)", kIns, fIns, tIns,
+                    dIns);
     }
     std::printf("\nbytes: %zu glyphs in %zu bytes, %zu CR/LF/BS, SGR %zu bytes in %zu sequences"
                 " (%zu needed for %zu changes), other sequences %zu; least needed %zu\n",
@@ -852,22 +958,33 @@ int main(int argc, char** argv) {
     std::printf("\nkadlemor resident memory at the closing prompt, by mapping:\n%s", mappings.c_str());
     std::printf("\n/bin/true resident memory at its exit, by mapping:\n%s", trueMappings.c_str());
 
-    struct Aim {
-        const char* what;
-        double value;
-        const char* aim;
-        bool met;
-    };
     double su = median(startupRatio), cpu = median(cpuRatio), peak = median(peakRatio), by = median(bytesRatio);
-    const Aim aims[] = {
-        {"start-up / whole run of /bin/true", su, "<= 2", su <= 2.0},
-        {"CPU / one dialog --yesno", cpu, "< 0.7", cpu < 0.7},
-        {"peak memory / /bin/true's", peak, "<= 1.5", peak <= 1.5},
-        {"bytes / least needed", by, "<= 1.10", by <= 1.10},
-    };
-    std::printf("\n%-40s %12s %8s %8s\n", "median of same-round ratios", "ratio", "aim", "");
-    for (const Aim& a : aims) {
-        std::printf("%-40s %12.3f %8s %8s\n", a.what, a.value, a.aim, a.met ? "met" : "MISSED");
+    printAims("kadlemor against the others (median of same-round ratios)",
+              {
+                  {"start-up / whole run of /bin/true", su, "<= 2", su <= 2.0},
+                  {"CPU / one dialog --yesno", cpu, "< 0.7", cpu < 0.7},
+                  {"peak memory / /bin/true's", peak, "<= 1.5", peak <= 1.5},
+                  {"bytes / least needed", by, "<= 1.10", by <= 1.10},
+              });
+    if (withFloor) {
+        double fsu = median(fStartupRatio), fcpu = median(fCpuRatio), fpeak = median(fPeakRatio),
+               fw = median(fWritesRatio);
+        std::vector<Aim> aims = {
+            {"start-up / the floor's", fsu, "<= 1.10", fsu <= 1.10},
+            {"CPU / the floor's", fcpu, "<= 1.20", fcpu <= 1.20},
+            {"peak memory / the floor's", fpeak, "<= 1.25", fpeak <= 1.25},
+            {"write calls / the floor's", fw, "<= 1.10", fw <= 1.10},
+        };
+        if (valgrind && fIns > 0) {
+            double millions = static_cast<double>(kIns) / 1e6;
+            aims.push_back({"instructions / the floor's", static_cast<double>(kIns) / static_cast<double>(fIns),
+                            nullptr, false});
+            aims.push_back({"instructions, whole run (millions)", millions, "<= 1", millions <= 1.0});
+        }
+        printAims("kadlemor against the floor (median of same-round ratios)", aims);
+        if (!floorSame) {
+            std::printf("\nthe floor's bytes differ from kadlemor's: its recording is stale or the run not repeatable\n");
+        }
     }
     return 0;
 }
