@@ -79,16 +79,12 @@ bool InputPump::readAvailable() {
     }
     const KeyDecoder::Millis now = monotonicMillis();
     for (ssize_t i = 0; i < count; ++i) {
-        decoder_.feed(bytes[i], now, events_);
+        decoder_.feed(bytes[i], now, *this);
     }
-    dispatch();
     return true;
 }
 
-void InputPump::settle() {
-    decoder_.timeout(monotonicMillis(), events_);
-    dispatch();
-}
+void InputPump::settle() { decoder_.timeout(monotonicMillis(), *this); }
 
 bool InputPump::takeKey(Key& key) {
     if (keys_.empty()) {
@@ -112,23 +108,20 @@ void InputPump::expectReplies(KeyDecoder::Millis askedAt) {
 
 // Keys join the queue in order while there is room; replies are noted, and
 // late ones fall away.
-void InputPump::dispatch() {
-    for (const InputEvent& event : events_) {
-        switch (event.kind) {
-        case InputEvent::Kind::key:
-            if (keys_.size() < maxQueued) {
-                keys_.push_back(event.key);
-            }
-            break;
-        case InputEvent::Kind::cursorReport:
-            reported_ = event.position;
-            break;
-        case InputEvent::Kind::deviceAttributes:
-            attributesSeen_ = true;
-            break;
+void InputPump::take(const InputEvent& event) {
+    switch (event.kind) {
+    case InputEvent::Kind::key:
+        if (keys_.size() < maxQueued) {
+            keys_.push_back(event.key);
         }
+        break;
+    case InputEvent::Kind::cursorReport:
+        reported_ = event.position;
+        break;
+    case InputEvent::Kind::deviceAttributes:
+        attributesSeen_ = true;
+        break;
     }
-    events_.clear();
 }
 
 }  // namespace kadlemor

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
-#include <vector>
 
 #include "console/KeyDecoder.h"
 #include "console/Terminal.h"
@@ -18,7 +17,7 @@ KeyDecoder::Millis monotonicMillis();
 // decodes it, and keeps the keys in order and the answers to a query apart.
 // Keys typed ahead are kept up to maxQueued; what comes beyond is dropped,
 // as the terminal's own input queue drops what overflows it.
-class InputPump {
+class InputPump final : private InputSink {
 public:
     static constexpr std::size_t maxQueued = 4096;
 
@@ -54,11 +53,11 @@ public:
     const std::optional<CellPosition>& reported() const { return reported_; }
 
 private:
-    void dispatch();
+    // Keys join the queue in order; answers are noted, late ones fall away.
+    void take(const InputEvent& event) override;
 
     int fd_;
     KeyDecoder decoder_;
-    std::vector<InputEvent> events_;
     std::deque<Key> keys_;
     std::optional<CellPosition> reported_;
     bool attributesSeen_ = false;

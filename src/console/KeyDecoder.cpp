@@ -258,7 +258,7 @@ std::optional<KeyDecoder::Millis> KeyDecoder::deadline() const {
     return std::nullopt;
 }
 
-void KeyDecoder::timeout(Millis now, std::vector<InputEvent>& out) {
+void KeyDecoder::timeout(Millis now, InputSink& out) {
     std::optional<Millis> due = deadline();
     if (due && now >= *due) {
         settle(out);
@@ -266,7 +266,7 @@ void KeyDecoder::timeout(Millis now, std::vector<InputEvent>& out) {
     expire(now);
 }
 
-void KeyDecoder::settle(std::vector<InputEvent>& out) {
+void KeyDecoder::settle(InputSink& out) {
     // ESC [, ESC O, ESC ] and ESC P with nothing behind them were Alt with
     // that key; anything longer and unfinished is dropped so that its bytes
     // never become text. An ESC before them was Esc, since no key followed it.
@@ -274,13 +274,13 @@ void KeyDecoder::settle(std::vector<InputEvent>& out) {
     bool bare = sequenceLength_ == 0 && !overlong_;
     switch (state_) {
     case State::escape:
-        out.push_back(keyEvent(escByte));
+        out.take(keyEvent(escByte));
         break;
     case State::csi:
     case State::ss3:
     case State::string:
         if (bare) {
-            out.push_back(twoPart(altScanCode(introducer_)));
+            out.take(twoPart(altScanCode(introducer_)));
         }
         break;
     case State::csiBracket:
@@ -293,9 +293,9 @@ void KeyDecoder::settle(std::vector<InputEvent>& out) {
     reset();
 }
 
-void KeyDecoder::escapeBeforeSequence(std::vector<InputEvent>& out) {
+void KeyDecoder::escapeBeforeSequence(InputSink& out) {
     if (altPrefix_) {
-        out.push_back(keyEvent(escByte));
+        out.take(keyEvent(escByte));
         altPrefix_ = false;
     }
 }
@@ -307,19 +307,19 @@ void KeyDecoder::startSequence(State state) {
 }
 
 // The sequence is complete: one that gave no key leaves its ESC prefix as Esc.
-void KeyDecoder::finish(std::vector<InputEvent>& out) {
+void KeyDecoder::finish(InputSink& out) {
     escapeBeforeSequence(out);
     reset();
 }
 
 // A byte that cannot be part of the sequence: the sequence so far is dropped
 // and the byte counts on its own (an ESC starts the next one).
-void KeyDecoder::breakOff(std::uint8_t byte, std::vector<InputEvent>& out) {
+void KeyDecoder::breakOff(std::uint8_t byte, InputSink& out) {
     finish(out);
     ground(byte, out);
 }
 
-void KeyDecoder::feed(std::uint8_t byte, Millis now, std::vector<InputEvent>& out) {
+void KeyDecoder::feed(std::uint8_t byte, Millis now, InputSink& out) {
     timeout(now, out);
     if (mayBecomeReply() && now >= lastByte_ + escapeTimeout && !continuesReply(byte)) {
         settle(out);  // held only for an answer, which this byte is not
@@ -363,22 +363,22 @@ void KeyDecoder::feed(std::uint8_t byte, Millis now, std::vector<InputEvent>& ou
     }
 }
 
-void KeyDecoder::ground(std::uint8_t byte, std::vector<InputEvent>& out) {
+void KeyDecoder::ground(std::uint8_t byte, InputSink& out) {
     if (byte == escByte) {
         startSequence(State::escape);
         altPrefix_ = false;
         return;
     }
     if (byte == 0x7F) {
-        out.push_back(keyEvent(8));
+        out.take(keyEvent(8));
         return;
     }
     if (byte == 0) {
-        out.push_back(twoPart(scan::ctrl2));
+        out.take(twoPart(scan::ctrl2));
         return;
     }
     if (byte < 0x80 || !utf8_) {
-        out.push_back(keyEvent(byte));
+        out.take(keyEvent(byte));
         return;
     }
     for (const Utf8Lead& lead : utf8Leads) {
@@ -393,7 +393,7 @@ void KeyDecoder::ground(std::uint8_t byte, std::vector<InputEvent>& out) {
     // A stray continuation byte, or one that never starts UTF-8, is dropped.
 }
 
-void KeyDecoder::escapeByte(std::uint8_t byte, std::vector<InputEvent>& out) {
+void KeyDecoder::escapeByte(std::uint8_t byte, InputSink& out) {
     if (byte == '[' || byte == 'O') {
         startSequence(byte == '[' ? State::csi : State::ss3);
         introducer_ = byte;
@@ -411,15 +411,15 @@ void KeyDecoder::escapeByte(std::uint8_t byte, std::vector<InputEvent>& out) {
         introducer_ = byte;
     } else if (byte >= 0x20 && byte <= 0x7E) {
         reset();
-        out.push_back(twoPart(altScanCode(byte)));
+        out.take(twoPart(altScanCode(byte)));
     } else {
-        out.push_back(keyEvent(escByte));
+        out.take(keyEvent(escByte));
         reset();
         ground(byte, out);
     }
 }
 
-void KeyDecoder::sequenceByte(std::uint8_t byte, std::vector<InputEvent>& out) {
+void KeyDecoder::sequenceByte(std::uint8_t byte, InputSink& out) {
     bool csi = state_ == State::csi;
     if (csi && sequenceLength_ == 0 && !overlong_) {
         if (byte == '[') {
@@ -454,7 +454,7 @@ void KeyDecoder::sequenceByte(std::uint8_t byte, std::vector<InputEvent>& out) {
     breakOff(byte, out);
 }
 
-void KeyDecoder::bracketByte(std::uint8_t byte, std::vector<InputEvent>& out) {
+void KeyDecoder::bracketByte(std::uint8_t byte, InputSink& out) {
     if (byte < 0x40 || byte > 0x7E) {
         breakOff(byte, out);
         return;
@@ -474,7 +474,7 @@ void KeyDecoder::stringByte(std::uint8_t byte) {
     }
 }
 
-void KeyDecoder::utf8Byte(std::uint8_t byte, std::vector<InputEvent>& out) {
+void KeyDecoder::utf8Byte(std::uint8_t byte, InputSink& out) {
     if (byte < 0x80 || byte > 0xBF) {
         // Cut short: the broken character goes, the byte counts on its own.
         state_ = State::ground;
@@ -491,16 +491,16 @@ void KeyDecoder::utf8Byte(std::uint8_t byte, std::vector<InputEvent>& out) {
     int mapped = valid ? cp437::fromUnicode(codePoint_) : -1;
     // Only the upper half: U+2302 maps to 127, which is no key.
     if (mapped >= 0x80 && mapped <= 0xFF) {
-        out.push_back(keyEvent(static_cast<std::uint8_t>(mapped)));
+        out.take(keyEvent(static_cast<std::uint8_t>(mapped)));
     }
 }
 
-void KeyDecoder::sequenceKey(std::uint8_t scanCode, std::vector<InputEvent>& out) {
-    out.push_back(twoPart(altPrefix_ ? lookup(altVariants, scanCode).value_or(scanCode) : scanCode));
+void KeyDecoder::sequenceKey(std::uint8_t scanCode, InputSink& out) {
+    out.take(twoPart(altPrefix_ ? lookup(altVariants, scanCode).value_or(scanCode) : scanCode));
     altPrefix_ = false;
 }
 
-void KeyDecoder::finishCsi(std::uint8_t final, bool overlong, std::vector<InputEvent>& out) {
+void KeyDecoder::finishCsi(std::uint8_t final, bool overlong, InputSink& out) {
     // Of an overlong sequence only the stored beginning is known: enough to
     // tell the device attributes answer, which may run long, and nothing else.
     Parameters p = parse(sequence_.data(), sequenceLength_);
@@ -518,7 +518,7 @@ void KeyDecoder::finishCsi(std::uint8_t final, bool overlong, std::vector<InputE
             owedUntil_.reset();  // the sentinel: the report, if any, came first
         }
         cursorReportExpected_ = false;
-        out.push_back(event);
+        out.take(event);
     };
     if (p.privateMarker) {
         if (p.marker == '?' && final == 'c') {
@@ -549,13 +549,37 @@ void KeyDecoder::finishCsi(std::uint8_t final, bool overlong, std::vector<InputE
     }
 }
 
-void KeyDecoder::finishSs3(std::uint8_t final, std::vector<InputEvent>& out) {
+void KeyDecoder::finishSs3(std::uint8_t final, InputSink& out) {
     if (std::optional<std::uint8_t> key = lookup(letterKeys, final)) {
         sequenceKey(*key, out);
     } else if (std::optional<std::uint8_t> character = lookup(keypadKeys, final)) {
-        out.push_back(keyEvent(*character));
+        out.take(keyEvent(*character));
         altPrefix_ = false;
     }
+}
+
+namespace {
+
+// The events in a list, for callers that look at them afterwards.
+class EventList final : public InputSink {
+public:
+    explicit EventList(std::vector<InputEvent>& events) : events_(events) {}
+    void take(const InputEvent& event) override { events_.push_back(event); }
+
+private:
+    std::vector<InputEvent>& events_;
+};
+
+}  // namespace
+
+void KeyDecoder::feed(std::uint8_t byte, Millis now, std::vector<InputEvent>& out) {
+    EventList list(out);
+    feed(byte, now, list);
+}
+
+void KeyDecoder::timeout(Millis now, std::vector<InputEvent>& out) {
+    EventList list(out);
+    timeout(now, list);
 }
 
 }  // namespace kadlemor

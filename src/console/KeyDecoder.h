@@ -71,6 +71,15 @@ struct InputEvent {
 // so keys keep their meaning and order; only an Esc pressed alone, with no
 // key after it, while a terminal that never answers still owes, waits until
 // the bound. Once the bound has passed nothing is owed or expected any more.
+// Where the decoder puts each event it completes, in order.
+class InputSink {
+public:
+    virtual void take(const InputEvent& event) = 0;
+
+protected:
+    ~InputSink() = default;
+};
+
 class KeyDecoder {
 public:
     // Milliseconds on a monotonic clock; any origin.
@@ -88,6 +97,7 @@ public:
 
     // One byte that arrived at `now`. Appends the events it completes; a
     // pending ESC whose deadline has passed is settled first.
+    void feed(std::uint8_t byte, Millis now, InputSink& out);
     void feed(std::uint8_t byte, Millis now, std::vector<InputEvent>& out);
 
     // When the pending bytes settle on their own if nothing else arrives
@@ -96,6 +106,7 @@ public:
 
     // Time has passed: at or after the deadline, appends what the pending
     // bytes mean alone (Esc, an Alt key) or drops an unfinished sequence.
+    void timeout(Millis now, InputSink& out);
     void timeout(Millis now, std::vector<InputEvent>& out);
 
     // A cursor position report and device attributes have been asked for at
@@ -125,21 +136,21 @@ private:
         utf8,
     };
 
-    void ground(std::uint8_t byte, std::vector<InputEvent>& out);
-    void escapeByte(std::uint8_t byte, std::vector<InputEvent>& out);
-    void sequenceByte(std::uint8_t byte, std::vector<InputEvent>& out);
-    void bracketByte(std::uint8_t byte, std::vector<InputEvent>& out);
+    void ground(std::uint8_t byte, InputSink& out);
+    void escapeByte(std::uint8_t byte, InputSink& out);
+    void sequenceByte(std::uint8_t byte, InputSink& out);
+    void bracketByte(std::uint8_t byte, InputSink& out);
     void stringByte(std::uint8_t byte);
-    void utf8Byte(std::uint8_t byte, std::vector<InputEvent>& out);
-    void breakOff(std::uint8_t byte, std::vector<InputEvent>& out);
-    void finish(std::vector<InputEvent>& out);
-    void settle(std::vector<InputEvent>& out);
+    void utf8Byte(std::uint8_t byte, InputSink& out);
+    void breakOff(std::uint8_t byte, InputSink& out);
+    void finish(InputSink& out);
+    void settle(InputSink& out);
     void expire(Millis now);
-    void finishCsi(std::uint8_t final, bool overlong, std::vector<InputEvent>& out);
-    void finishSs3(std::uint8_t final, std::vector<InputEvent>& out);
+    void finishCsi(std::uint8_t final, bool overlong, InputSink& out);
+    void finishSs3(std::uint8_t final, InputSink& out);
     void startSequence(State state);
-    void escapeBeforeSequence(std::vector<InputEvent>& out);
-    void sequenceKey(std::uint8_t scanCode, std::vector<InputEvent>& out);
+    void escapeBeforeSequence(InputSink& out);
+    void sequenceKey(std::uint8_t scanCode, InputSink& out);
     bool mayBecomeReply() const;
     bool continuesReply(std::uint8_t byte) const;
 

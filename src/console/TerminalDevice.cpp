@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "console/SignalHandlers.h"
+#include "console/SystemReason.h"
 
 namespace kadlemor {
 namespace {
@@ -20,9 +20,7 @@ constexpr int goneStatus = 128 + SIGHUP;
 // make the console's cell model exhaust the memory.
 constexpr unsigned short largestSide = 4096;
 
-std::string systemReason(const char* what, int error) {
-    return std::string(what) + ": " + std::strerror(error);
-}
+std::string ttyReason(int error) { return "/dev/tty: " + systemReason(error); }
 
 termios rawMode(const termios& found) {
     termios raw = found;
@@ -63,12 +61,12 @@ std::unique_ptr<TerminalDevice> TerminalDevice::open(std::string& reason, Termin
                                                      TerminalSequences sequences) {
     UniqueFd fd(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!fd) {
-        reason = systemReason("/dev/tty", errno);
+        reason = ttyReason(errno);
         return nullptr;
     }
     termios found{};
     if (::tcgetattr(fd.get(), &found) != 0) {
-        reason = systemReason("/dev/tty", errno);
+        reason = ttyReason(errno);
         return nullptr;
     }
     return std::unique_ptr<TerminalDevice>(new TerminalDevice(std::move(fd), found, io, sequences));
@@ -93,7 +91,7 @@ ScreenSize TerminalDevice::size() const {
 bool TerminalDevice::enterRaw(std::string& reason) {
     armed_ = 1;
     if (setSettings(fd_.get(), TCSADRAIN, raw_) != 0) {
-        reason = systemReason("/dev/tty", errno);
+        reason = ttyReason(errno);
         restore(false, TCSANOW);
         return false;
     }
