@@ -26,10 +26,13 @@ static_assert(LineEditor::maxTyped == Console::maxTypedCharacters);
 
 Console::Console(Terminal& terminal)
     : terminal_(terminal),
-      screen_(terminal.size(), terminal.startCursor(), startAttribute),
+      screen_(terminal.size(), CellPosition{}, startAttribute),
       renderer_(terminal.traits()),
       attribute_(startAttribute) {
     pending_.reserve(pendingReserve);
+    // Asked only once the cell model stands: a model that cannot be had ends
+    // the program before a query whose answer would reach the shell.
+    screen_.moveCursor(terminal_.startCursor());
 }
 
 void Console::setColour(std::uint8_t colour) {

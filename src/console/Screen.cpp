@@ -103,7 +103,10 @@ void Screen::resize(ScreenSize size, std::optional<CellPosition> cursor, std::ui
     cells_.swap(cells);
     size_ = held;
     firstRow_ = 0;
-    const CellPosition place = cursor.value_or(cursor_);
+    moveCursor(cursor.value_or(cursor_));
+}
+
+void Screen::moveCursor(CellPosition place) {
     cursor_ = {std::clamp(place.column, 1, size_.columns), std::clamp(place.row, 1, size_.rows)};
 }
 

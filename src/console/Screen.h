@@ -59,6 +59,8 @@ public:
     // cells are blanks in `attribute`. The cursor goes to `cursor` where the
     // terminal reported it, else it keeps its place; either way held inside.
     void resize(ScreenSize size, std::optional<CellPosition> cursor, std::uint8_t attribute);
+    // The cursor to `place`, held inside the grid.
+    void moveCursor(CellPosition place);
     // Every cell a blank in `attribute`, the cursor at column 1, row 1.
     void clear(std::uint8_t attribute);
 

@@ -81,6 +81,7 @@ TEST(StartupFailure, OutOfMemoryRestoresTheTerminalAndEndsWithOneLine) {
         EXPECT_NE(out.find("\x1b[?7h", wrapOff), std::string::npos) << "autowrap left off";
     }
     EXPECT_EQ(out.find(startPrompt), std::string::npos) << "the intro was shown";
+    EXPECT_EQ(out.find("\x1b[6n"), std::string::npos) << "the start-up query went out; its answer would reach the shell";
 }
 
 // Answers that take a run past all 25 questions to the file offer.
