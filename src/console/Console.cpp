@@ -93,7 +93,11 @@ std::uint8_t Console::waitForKey() {
 
 std::uint8_t Console::takeKey() {
     Key key;
-    prepareWait();
+    // A key typed ahead is taken without a wait; its echo goes out with
+    // whatever follows, before the next real wait.
+    if (!terminal_.keyQueued()) {
+        prepareWait();
+    }
     while (terminal_.readKey(key) == KeyResult::interrupted) {
         // A signal woke the wait: the break key ends the program; a resize
         // or a resume is taken, then the wait goes on.

@@ -42,6 +42,7 @@ public:
     void settle();
     std::optional<KeyDecoder::Millis> deadline() const { return decoder_.deadline(); }
 
+    bool hasKey() const { return !keys_.empty(); }
     // The next key typed, if any is queued.
     bool takeKey(Key& key);
     // Drops the queued keys and whatever the decoder holds.

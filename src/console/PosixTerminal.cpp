@@ -124,6 +124,8 @@ bool PosixTerminal::takeResumed() { return SignalHandlers::takeResumed(); }
 
 void PosixTerminal::write(std::string_view bytes) { state_->device->write(bytes); }
 
+bool PosixTerminal::keyQueued() const { return state_->pump.hasKey(); }
+
 KeyResult PosixTerminal::readKey(Key& key) {
     State& s = *state_;
     for (;;) {

@@ -33,6 +33,7 @@ public:
     bool takeResize(ScreenSize& size, std::optional<CellPosition>& cursor) override;
     bool takeResumed() override;
     void write(std::string_view bytes) override;
+    bool keyQueued() const override;
     KeyResult readKey(Key& key) override;
     bool takeBreakRequest() override;
     void discardTypeahead() override;

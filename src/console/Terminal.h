@@ -59,6 +59,9 @@ public:
     virtual bool takeResumed() = 0;
     // Writes every byte. A terminal that is gone ends the program.
     virtual void write(std::string_view bytes) = 0;
+    // Whether a key typed ahead is queued already, so that readKey returns
+    // it without waiting: output can then wait for the next real wait.
+    virtual bool keyQueued() const { return false; }
     // Waits for the next key. A terminal that is gone ends the program.
     virtual KeyResult readKey(Key& key) = 0;
     // True once for each press of the break key, then false until the next.

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/Console.h"
+#include "console/ReadStatus.h"
 #include "console/OutputChannel.h"
 #include "report/WriteCall.h"
 
