@@ -42,11 +42,7 @@ InputPump::Wait InputPump::wait(std::optional<KeyDecoder::Millis> until, bool si
         limitPointer = &limit;
     }
     sigset_t during = before;
-    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
-        if (sigismember(&wake, signalNumber) == 1) {
-            sigdelset(&during, signalNumber);
-        }
-    }
+    SignalHandlers::letWakeSignalsIn(during);
     pollfd request{fd_, POLLIN, 0};
     const int ready = ::ppoll(&request, 1, limitPointer, &during);
     const int error = errno;

@@ -183,6 +183,14 @@ sigset_t SignalHandlers::wakeSignals() {
     return set;
 }
 
+void SignalHandlers::letWakeSignalsIn(sigset_t& mask) {
+    for (const Handled& h : handled) {
+        if (h.role == Role::breakKey || h.role == Role::resize || h.role == Role::resume) {
+            sigdelset(&mask, h.signal);
+        }
+    }
+}
+
 sigset_t SignalHandlers::jobControlSignals() {
     sigset_t set;
     sigemptyset(&set);

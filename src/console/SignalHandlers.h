@@ -48,6 +48,8 @@ public:
     // The signals that wake a key wait: blocked from the look at the flags
     // to the wait itself, which lets them in.
     static sigset_t wakeSignals();
+    // `mask` without the signals that wake a key wait.
+    static void letWakeSignalsIn(sigset_t& mask);
     // The stops and the continue: blocked while the main path restores the
     // terminal, so none takes it back raw behind the restore. The ending
     // signals stay open: a restore stuck on a terminal that takes no more
