@@ -44,7 +44,11 @@
 #include <string_view>
 #include <vector>
 
+#include "support/Sgr.h"
+
 namespace {
+
+using kadlemor::testing::SgrAttributes;
 
 constexpr int columns = 80;
 constexpr int rows = 25;
@@ -130,13 +134,11 @@ long peakResidentKiB(pid_t pid) {
 // sequences the terminal protocol requires once (queries, autowrap, cursor,
 // the closing reset). Redundant or long SGR sequences are what it leaves out.
 
-struct Attribute {
-    int foreground = -2;  // -2 unknown (nothing sent yet), -1 terminal default
-    bool blink = false;
-    bool operator==(const Attribute&) const = default;
-};
+// Before the first SGR the terminal's colour is unknown: a foreground no
+// sequence leaves.
+constexpr SgrAttributes nothingSent{-2, false};
 
-std::size_t sgrLength(const Attribute& from, const Attribute& to) {
+std::size_t sgrLength(const SgrAttributes& from, const SgrAttributes& to) {
     if (from == to) {
         return 0;
     }
@@ -170,8 +172,8 @@ struct ByteCount {
 ByteCount countBytes(std::string_view out) {
     ByteCount c;
     c.total = out.size();
-    Attribute current{-1, false};
-    Attribute sent{};
+    SgrAttributes current;
+    SgrAttributes sent = nothingSent;
     std::size_t i = 0;
     while (i < out.size()) {
         auto b = static_cast<unsigned char>(out[i]);
@@ -189,26 +191,9 @@ ByteCount countBytes(std::string_view out) {
             if (out[j] == 'm') {
                 c.sgrSent += length;
                 ++c.sgrSequences;
-                std::size_t k = 0;
-                do {
-                    std::size_t end = params.find(';', k);
-                    std::string_view p = params.substr(k, end == std::string_view::npos ? std::string_view::npos : end - k);
-                    int n = p.empty() ? 0 : std::atoi(std::string(p).c_str());
-                    if (n == 0) {
-                        current = Attribute{-1, false};
-                    } else if (n == 5) {
-                        current.blink = true;
-                    } else if (n == 25) {
-                        current.blink = false;
-                    } else if (n >= 30 && n <= 37) {
-                        current.foreground = n - 30;
-                    } else if (n >= 90 && n <= 97) {
-                        current.foreground = n - 90 + 8;
-                    } else if (n == 39) {
-                        current.foreground = -1;
-                    }
-                    k = end == std::string_view::npos ? params.size() + 1 : end + 1;
-                } while (k <= params.size());
+                for (int n : kadlemor::testing::sgrParameters(params)) {
+                    kadlemor::testing::applySgr(n, current);
+                }
             } else {
                 c.otherSequences += length;
             }
@@ -237,7 +222,7 @@ ByteCount countBytes(std::string_view out) {
         i += length;
     }
     // The shell gets its own colours back: one reset where any were changed.
-    if (sent.foreground != -2 && !(sent == Attribute{-1, false})) {
+    if (sent != nothingSent && sent != SgrAttributes{}) {
         c.sgrNeeded += 3;
     }
     return c;

@@ -9,15 +9,6 @@
 namespace kadlemor::e2e {
 namespace {
 
-// Starts the program and brings it to question 2's prompt.
-void reachQuestionTwo(PtySession& s) {
-    ASSERT_TRUE(s.waitForText(startPrompt)) << dump(s);
-    s.type(" ");
-    ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << dump(s);
-    s.type("5\r");
-    ASSERT_TRUE(waitForPrompt(s, question(2).prompt)) << dump(s);
-}
-
 bool promptShows(PtySession& s, std::string_view prompt, const std::string& typed) {
     return s.waitFor([&] {
         Cursor c = s.cursor();
@@ -96,7 +87,7 @@ TEST(LineInput, EditingAndRecallKeysAndIgnoredKeys) {
             s.pause(std::chrono::milliseconds(step.pauseAfter));
         }
         ASSERT_TRUE(promptShows(s, prompt, step.shown))
-            << "after keys " << testing::PrintToString(std::string(step.keys)) << dump(s);
+            << "after keys " << ::testing::PrintToString(std::string(step.keys)) << dump(s);
     }
     int row = s.cursor().row;
     s.type("\r");
@@ -127,10 +118,7 @@ TEST(LineInput, OtherLocalesTakeBytesAsTheyAre) {
     // Double corner, double line, single line, e acute.
     s.type("\xc9\xcd\xb3\x82");
     EXPECT_TRUE(promptShows(s, question(2).prompt, "+=|?")) << dump(s);
-    s.type("\x03");
-    auto status = s.waitExit();
-    ASSERT_TRUE(status);
-    EXPECT_EQ(status->shellStatus(), 255);
+    ASSERT_NO_FATAL_FAILURE(expectBreakEnds(s));
 }
 
 }  // namespace

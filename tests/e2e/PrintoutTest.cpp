@@ -30,8 +30,6 @@ TEST(Printout, RunWritesTheFileAndPrintsTheSameResult) {
     if (::access("/dev/lp0", F_OK) == 0) {
         GTEST_SKIP() << "a parallel printer device is present; the printout would go there";
     }
-    ScopedEnv noLpDest("LPDEST", std::nullopt);
-    ScopedEnv noPrinter("PRINTER", std::nullopt);
     PrivateCups cups;
     ASSERT_TRUE(cups.start()) << cups.problem();
     ASSERT_TRUE(cups.addQueue()) << cups.problem();

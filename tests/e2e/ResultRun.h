@@ -19,7 +19,7 @@ inline constexpr std::string_view plainAnswers =
 
 // From the intro through the typed-ahead answers to the file offer.
 inline ::testing::AssertionResult reachFileOffer(PtySession& s, std::string_view answers = plainAnswers) {
-    if (!s.waitForText(std::string(startPrompt))) {
+    if (!waitForLineEnded(s, startPrompt)) {
         return ::testing::AssertionFailure() << "no intro" << dump(s);
     }
     s.type("x");
@@ -31,15 +31,6 @@ inline ::testing::AssertionResult reachFileOffer(PtySession& s, std::string_view
         return ::testing::AssertionFailure() << "no file offer" << dump(s);
     }
     return ::testing::AssertionSuccess();
-}
-
-// The key at the final screen's prompt ends the run with status 0.
-inline void expectNormalEnd(PtySession& s) {
-    ASSERT_TRUE(s.waitForText(std::string(finalPrompt))) << dump(s);
-    s.type("k");
-    auto status = s.waitExit();
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(status->shellStatus(), 0) << status->describe();
 }
 
 }  // namespace kadlemor::e2e

@@ -15,6 +15,7 @@
 
 #include "e2e/Dialogue.h"
 #include "e2e/Harness.h"
+#include "e2e/ResultRun.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KADLEMOR_UNDER_ASAN 1
@@ -82,34 +83,6 @@ TEST(StartupFailure, OutOfMemoryRestoresTheTerminalAndEndsWithOneLine) {
     }
     EXPECT_EQ(out.find(startPrompt), std::string::npos) << "the intro was shown";
     EXPECT_EQ(out.find("\x1b[6n"), std::string::npos) << "the start-up query went out; its answer would reach the shell";
-}
-
-// Answers that take a run past all 25 questions to the file offer.
-constexpr std::string_view plainAnswers =
-    "1\r100\r1\r16\r1\r1\rn\r1\r1.0\r1\r1\rn\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r";
-
-::testing::AssertionResult reachFileOffer(PtySession& s) {
-    if (!waitForLineEnded(s, startPrompt)) {
-        return ::testing::AssertionFailure() << "no intro" << dump(s);
-    }
-    s.type("x");
-    if (!waitForPrompt(s, question(1).prompt)) {
-        return ::testing::AssertionFailure() << "no first question" << dump(s);
-    }
-    s.type(plainAnswers);
-    if (!waitForPrompt(s, fileOffer)) {
-        return ::testing::AssertionFailure() << "no file offer" << dump(s);
-    }
-    return ::testing::AssertionSuccess();
-}
-
-void expectNormalEnd(PtySession& s) {
-    ASSERT_TRUE(s.waitForText(std::string(finalPrompt))) << dump(s);
-    s.type("k");
-    auto status = s.waitExit();
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(status->shellStatus(), 0) << status->describe();
-    EXPECT_EQ(s.termiosDifference(), "");
 }
 
 // (ulimit -f 1; kadlemor): the result file outgrows the limit. The write

@@ -354,8 +354,6 @@ TEST_F(PrinterChannelTest, PrintoutArrivesUnalteredThroughTheScheduler) {
     if (!PrivateCups::installed()) {
         GTEST_SKIP() << "cupsd is not installed";
     }
-    ScopedEnv noLpDest("LPDEST", std::nullopt);
-    ScopedEnv noPrinter("PRINTER", std::nullopt);
     PrivateCups cups;
     ASSERT_TRUE(cups.start()) << cups.problem();
     ASSERT_TRUE(cups.addQueue()) << cups.problem();

@@ -21,7 +21,9 @@
 #include "console/Console.h"
 #include "console/OutputChannel.h"
 #include "questionnaire/QuestionEngine.h"
+#include "support/ConsoleRows.h"
 #include "support/MemoryTerminal.h"
+#include "support/Text.h"
 
 namespace kadlemor::testing {
 
@@ -111,15 +113,6 @@ inline std::vector<std::string> expectedDocument(std::string_view field) {
     return lines;
 }
 
-inline std::string joinLines(const std::vector<std::string>& lines) {
-    std::string bytes;
-    for (const std::string& line : lines) {
-        bytes += line;
-        bytes += "\r\n";
-    }
-    return bytes;
-}
-
 // Every text and line end as it arrives.
 class RecordingChannel final : public OutputChannel {
 public:
@@ -138,16 +131,6 @@ private:
     std::vector<std::string> lines_;
     std::string current_;
 };
-
-// One row of the console's screen, trailing blanks dropped.
-inline std::string screenRow(const Console& console, int row) {
-    std::string text;
-    for (int column = 1; column <= console.size().columns; ++column) {
-        text += static_cast<char>(console.cell(column, row).character);
-    }
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
 
 inline std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
