@@ -181,6 +181,18 @@ inline std::string dump(const PtySession& s) {
     return text;
 }
 
+// The cells from one column to another of a row are in this colour, blinking
+// or not, on the terminal's own background.
+inline void expectColour(const PtySession& s, int row, int fromColumn, int toColumn, int colour,
+                         bool blink) {
+    for (int c = fromColumn; c <= toColumn; ++c) {
+        CellAttributes a = s.cell(c, row);
+        EXPECT_EQ(a.foreground, colour) << "column " << c << " row " << row << dump(s);
+        EXPECT_EQ(a.blink, blink) << "column " << c << " row " << row;
+        EXPECT_TRUE(a.backgroundDefault) << "column " << c << " row " << row;
+    }
+}
+
 // Waits for question n's prompt, then types the answer and Enter.
 inline void answer(PtySession& s, int n, const std::string& text) {
     ASSERT_TRUE(waitForPrompt(s, question(n).prompt)) << "question " << n << dump(s);

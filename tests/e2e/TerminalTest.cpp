@@ -1,5 +1,6 @@
-// The terminal around the dialogue: endings by signal and by hangup, no
-// terminal at all, redirected standard streams, and narrow and wide screens.
+// The terminal around the dialogue: endings by hangup, no terminal at all,
+// redirected standard streams, and narrow and wide screens. (Endings by
+// signal: TerminalSignalsTest.cpp.)
 
 #include <gtest/gtest.h>
 
@@ -14,29 +15,6 @@
 
 namespace kadlemor::e2e {
 namespace {
-
-class EndingSignal : public ::testing::TestWithParam<int> {};
-
-TEST_P(EndingSignal, RestoresTheTerminalWritesNothingAndReportsTheSignal) {
-    PtySession s;
-    ASSERT_NO_FATAL_FAILURE(reachQuestionTwoWithTwelveTyped(s));
-    s.settle();
-    const std::string screen = s.screenText();
-    const Cursor cursor = s.cursor();
-    s.sendSignal(GetParam());
-    auto status = s.waitExit();
-    ASSERT_TRUE(status) << "still running after the signal" << dump(s);
-    EXPECT_EQ(status->shellStatus(), 128 + GetParam()) << status->describe();
-    EXPECT_EQ(s.termiosDifference(), "");
-    EXPECT_EQ(s.screenText(), screen) << dump(s);
-    EXPECT_EQ(s.cursor().column, cursor.column);
-    EXPECT_EQ(s.cursor().row, cursor.row);
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGHUP),
-                         [](const auto& info) {
-                             return std::string(info.param == SIGTERM ? "Term" : "Hup");
-                         });
 
 // The terminal goes away under a waiting program: it ends at once, as after
 // SIGHUP, and never spins on the dead terminal. The hangup signals only the

@@ -17,13 +17,10 @@ void startQuestions(PtySession& s) {
     s.type("\r");
 }
 
+// The row's text starts in this colour: its first three cells.
 void expectRowColour(const PtySession& s, int row, int colour, bool blink) {
-    std::string text = s.row(row);
-    ASSERT_FALSE(text.empty()) << "row " << row << dump(s);
-    for (int c = 1; c <= 3; ++c) {
-        EXPECT_EQ(s.cell(c, row).foreground, colour) << "column " << c << " row " << row << dump(s);
-        EXPECT_EQ(s.cell(c, row).blink, blink) << "column " << c << " row " << row;
-    }
+    ASSERT_FALSE(s.row(row).empty()) << "row " << row << dump(s);
+    expectColour(s, row, 1, 3, colour, blink);
 }
 
 // Ends a run at the final screen: the key, exit code 0, the terminal as found.
