@@ -140,10 +140,7 @@ TEST_F(Printout, BreakKeyEndsAPrintoutThatTheSpoolerHoldsUp) {
                       "exec sleep 30\n");
 
     PtySession s;
-    ASSERT_TRUE(reachFileOffer(s, plainAnswers));
-    s.type("n\r");
-    ASSERT_TRUE(waitForPrompt(s, printOffer)) << dump(s);
-    s.type("a\r");
+    ASSERT_TRUE(askForPrintoutOnly(s));
     ASSERT_TRUE(s.waitFor([&] { return std::filesystem::exists(lp.dir() / "started"); })) << dump(s);
     s.settle();
     s.type("\x03");
@@ -163,10 +160,7 @@ TEST_F(Printout, BreakKeyEndsASpoolerThatIgnoresSigterm) {
                       "exec sleep 30\n");
 
     PtySession s;
-    ASSERT_TRUE(reachFileOffer(s));
-    s.type("n\r");
-    ASSERT_TRUE(waitForPrompt(s, printOffer)) << dump(s);
-    s.type("a\r");
+    ASSERT_TRUE(askForPrintoutOnly(s));
     ASSERT_TRUE(s.waitFor([&] { return !readFile((lp.dir() / "pid").string()).empty(); })) << dump(s);
     s.settle();
     s.type("\x03");
@@ -190,10 +184,7 @@ TEST_F(Printout, SpoolerStatusIsSeenWhenStartedWithSigchldIgnored) {
     SpawnOptions options;
     options.ignoredSignals = {SIGCHLD};
     PtySession s(options);
-    ASSERT_TRUE(reachFileOffer(s));
-    s.type("n\r");
-    ASSERT_TRUE(waitForPrompt(s, printOffer)) << dump(s);
-    s.type("a\r");
+    ASSERT_TRUE(askForPrintoutOnly(s));
     ASSERT_TRUE(s.waitForText(std::string(continuePrompt))) << dump(s);
     int row = s.findRow("Vysledek testu se tiskne...");
     EXPECT_GT(row, 0) << "the printout was not told as done" << dump(s);

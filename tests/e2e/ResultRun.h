@@ -33,4 +33,18 @@ inline ::testing::AssertionResult reachFileOffer(PtySession& s, std::string_view
     return ::testing::AssertionSuccess();
 }
 
+// On from there: the file declined, the printout asked for.
+inline ::testing::AssertionResult askForPrintoutOnly(PtySession& s) {
+    ::testing::AssertionResult reached = reachFileOffer(s);
+    if (!reached) {
+        return reached;
+    }
+    s.type("n\r");
+    if (!waitForPrompt(s, printOffer)) {
+        return ::testing::AssertionFailure() << "no print offer" << dump(s);
+    }
+    s.type("a\r");
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace kadlemor::e2e
