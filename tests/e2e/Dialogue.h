@@ -14,6 +14,7 @@
 
 #include "e2e/Harness.h"
 #include "fixtures/DialogueFixture.h"
+#include "fixtures/DialogueTexts.h"
 #include "support/Text.h"
 
 namespace kadlemor::e2e {
@@ -60,13 +61,17 @@ inline constexpr std::array<QuestionFacts, fixtures::questionCount> questions = 
 
 inline const QuestionFacts& question(int number) { return questions.at(static_cast<std::size_t>(number - 1)); }
 
-inline constexpr std::string_view startPrompt = "Stisknete libovolnou klavesu pro zacatek testu...";
-inline constexpr std::string_view continuePrompt = "Pokracujte libovolnou klavesou...";
-inline constexpr std::string_view finalPrompt = "Program muzete ukoncit stiskem libovolne klavesy...";
-inline constexpr std::string_view invalidValue = "Neznama hodnota!";
-inline constexpr std::string_view fileOffer = "Prejete si zapsat vysledek testu do souboru? (A/N): ";
-inline constexpr std::string_view printOffer = "Prejete si vysledek testu vytisknout? (A/N): ";
-inline constexpr std::string_view bannerTitle = " KADLEMOR. Verze 0,27. ";
+using fixtures::bannerTitle;
+using fixtures::continuePrompt;
+using fixtures::fileFailed;
+using fixtures::fileOffer;
+using fixtures::fileWritten;
+using fixtures::finalPrompt;
+using fixtures::invalidValue;
+using fixtures::printFailed;
+using fixtures::printing;
+using fixtures::printOffer;
+using fixtures::startPrompt;
 
 // Colours in the PC's numbering.
 inline constexpr int lightBlue = 9;

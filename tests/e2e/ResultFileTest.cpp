@@ -18,8 +18,6 @@
 namespace kadlemor::e2e {
 namespace {
 
-const std::string fileFailed = "Chyba: vysledek testu se nepodarilo zapsat do souboru VYSLEDEK.TXT.";
-
 // Hidden names in the working directory: new files a failure left behind.
 std::vector<std::string> leftovers(const std::string& dir) {
     std::vector<std::string> found;
@@ -36,7 +34,7 @@ std::vector<std::string> leftovers(const std::string& dir) {
 void expectFailureToldAndNormalEnd(PtySession& s, const std::string& reason) {
     s.type("a\r");
     ASSERT_TRUE(s.waitForText(std::string(continuePrompt))) << dump(s);
-    const std::string line = fileFailed + " (" + reason + ")";
+    const std::string line = std::string(fileFailed) + " (" + reason + ")";
     int row = s.findRow(line.substr(0, 80));
     EXPECT_GT(row, 0) << dump(s);
     EXPECT_EQ(s.row(row + 1), line.substr(80)) << dump(s);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fixtures/DialogueTexts.h"
 #include "support/Sgr.h"
 #include "support/Text.h"
 
@@ -106,7 +107,7 @@ inline Transcript readTranscript(std::string_view bytes) {
 inline std::size_t invalidBlocks(std::string_view bytes) {
     std::size_t blocks = 0;
     for (const ShownLine& line : readTranscript(bytes).lines) {
-        blocks += line.text == "Neznama hodnota!" ? 1U : 0U;
+        blocks += line.text == fixtures::invalidValue ? 1U : 0U;
     }
     return blocks;
 }

@@ -73,7 +73,7 @@ protected:
         EXPECT_EQ(screenRow(d.console, 2), std::string(testing::printOffer) + "a");
         std::string notice = noticeAt(d.console, 3);
         int promptRow = notice.size() > 80 ? 5 : 4;
-        EXPECT_EQ(screenRow(d.console, promptRow), testing::continueLine);
+        EXPECT_EQ(screenRow(d.console, promptRow), testing::continuePrompt);
         EXPECT_EQ(d.console.cell(1, promptRow).attribute, blinkingRed);
         EXPECT_EQ(d.terminal.keysLeft(), 0U);
         EXPECT_EQ(d.console.takeReadStatus(), ReadStatus::ok);
