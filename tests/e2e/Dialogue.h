@@ -245,6 +245,7 @@ inline void expectBreakEnds(PtySession& s) {
     s.type("\x03");
     auto status = s.waitExit();
     ASSERT_TRUE(status.has_value()) << dump(s);
+    EXPECT_TRUE(status->exited) << status->describe();
     EXPECT_EQ(status->shellStatus(), 255) << status->describe();
     EXPECT_EQ(s.termiosDifference(), "");
 }

@@ -22,11 +22,7 @@ TEST(BreakKey, AtTheIntroKeyWait) {
     ASSERT_TRUE(waitForLineEnded(s, startPrompt)) << dump(s);
     s.settle();
     int introRow = s.findRow(startPrompt);
-    s.type("\x03");
-    auto status = s.waitExit();
-    ASSERT_TRUE(status) << dump(s);
-    EXPECT_EQ(status->shellStatus(), 255) << status->describe();
-    EXPECT_TRUE(status->exited);
+    ASSERT_NO_FATAL_FAILURE(expectBreakEnds(s));
     // The prompt's line end left the cursor on the bottom row; "^C" and its
     // line end scroll once more.
     EXPECT_EQ(s.row(introRow - 1), startPrompt) << dump(s);
@@ -40,10 +36,7 @@ TEST(BreakKey, DuringALineInput) {
     s.type("12");
     ASSERT_TRUE(promptShows(s, question(2).prompt, "12")) << dump(s);
     int row = s.cursor().row;
-    s.type("\x03");
-    auto status = s.waitExit();
-    ASSERT_TRUE(status) << dump(s);
-    EXPECT_EQ(status->shellStatus(), 255) << status->describe();
+    ASSERT_NO_FATAL_FAILURE(expectBreakEnds(s));
     EXPECT_EQ(s.row(row), promptRow(question(2).prompt, "12^C")) << dump(s);
     EXPECT_EQ(s.row(row + 1), "");
     EXPECT_EQ(s.cursor().row, row + 1);

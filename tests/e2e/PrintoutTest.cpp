@@ -143,10 +143,7 @@ TEST_F(Printout, BreakKeyEndsAPrintoutThatTheSpoolerHoldsUp) {
     ASSERT_TRUE(askForPrintoutOnly(s));
     ASSERT_TRUE(s.waitFor([&] { return std::filesystem::exists(lp.dir() / "started"); })) << dump(s);
     s.settle();
-    s.type("\x03");
-    auto status = s.waitExit();
-    ASSERT_TRUE(status.has_value()) << dump(s);
-    EXPECT_EQ(status->shellStatus(), 255) << status->describe();
+    ASSERT_NO_FATAL_FAILURE(expectBreakEnds(s));
     EXPECT_GT(s.findRow("Chyba: vysledek testu se nepodarilo vytisknout. (lp: killed by signal 15)^C"), 0)
         << dump(s);
     EXPECT_FALSE(std::filesystem::exists(lp.dir() / "tty"));
@@ -163,10 +160,7 @@ TEST_F(Printout, BreakKeyEndsASpoolerThatIgnoresSigterm) {
     ASSERT_TRUE(askForPrintoutOnly(s));
     ASSERT_TRUE(s.waitFor([&] { return !readFile((lp.dir() / "pid").string()).empty(); })) << dump(s);
     s.settle();
-    s.type("\x03");
-    auto status = s.waitExit();
-    ASSERT_TRUE(status.has_value()) << dump(s);
-    EXPECT_EQ(status->shellStatus(), 255) << status->describe();
+    ASSERT_NO_FATAL_FAILURE(expectBreakEnds(s));
     EXPECT_GT(s.findRow("Chyba: vysledek testu se nepodarilo vytisknout. (lp: killed by signal 9)^C"), 0)
         << dump(s);
     pid_t spooler = static_cast<pid_t>(std::stol(readFile((lp.dir() / "pid").string())));
