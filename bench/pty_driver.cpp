@@ -64,17 +64,21 @@ double nowMs() {
     std::exit(2);
 }
 
-// The number of write calls a live process has made; -1 where unknown.
-long writeCalls(pid_t pid) {
-    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+// The number behind "name:" in a live process's /proc file; `missing`
+// where the line cannot be read.
+long procNumber(pid_t pid, const char* file, std::string_view name, long missing) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
     std::string line;
-    while (std::getline(io, line)) {
-        if (line.rfind("syscw:", 0) == 0) {
-            return std::strtol(line.c_str() + 6, nullptr, 10);
+    while (std::getline(in, line)) {
+        if (line.size() > name.size() && line.compare(0, name.size(), name) == 0 && line[name.size()] == ':') {
+            return std::strtol(line.c_str() + name.size() + 1, nullptr, 10);
         }
     }
-    return -1;
+    return missing;
 }
+
+// The number of write calls a live process has made; -1 where unknown.
+long writeCalls(pid_t pid) { return procNumber(pid, "io", "syscw", -1); }
 
 // Resident KiB per mapped file (or [heap], [stack], anonymous) of a live
 // process, largest first.
@@ -116,16 +120,7 @@ std::string residentByMapping(pid_t pid) {
 }
 
 // VmHWM of a live process, in KiB; 0 where it cannot be read.
-long peakResidentKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-        }
-    }
-    return 0;
-}
+long peakResidentKiB(pid_t pid) { return procNumber(pid, "status", "VmHWM", 0); }
 
 // ---------------------------------------------------------------------------
 // The least output a terminal needs for the screens kadlemor draws: every
