@@ -44,7 +44,11 @@
 #include <string_view>
 #include <vector>
 
+#include "support/Sgr.h"
+
 namespace {
+
+using kadlemor::testing::SgrAttributes;
 
 constexpr int columns = 80;
 constexpr int rows = 25;
@@ -60,17 +64,21 @@ double nowMs() {
     std::exit(2);
 }
 
-// The number of write calls a live process has made; -1 where unknown.
-long writeCalls(pid_t pid) {
-    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+// The number behind "name:" in a live process's /proc file; `missing`
+// where the line cannot be read.
+long procNumber(pid_t pid, const char* file, std::string_view name, long missing) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
     std::string line;
-    while (std::getline(io, line)) {
-        if (line.rfind("syscw:", 0) == 0) {
-            return std::strtol(line.c_str() + 6, nullptr, 10);
+    while (std::getline(in, line)) {
+        if (line.size() > name.size() && line.compare(0, name.size(), name) == 0 && line[name.size()] == ':') {
+            return std::strtol(line.c_str() + name.size() + 1, nullptr, 10);
         }
     }
-    return -1;
+    return missing;
 }
+
+// The number of write calls a live process has made; -1 where unknown.
+long writeCalls(pid_t pid) { return procNumber(pid, "io", "syscw", -1); }
 
 // Resident KiB per mapped file (or [heap], [stack], anonymous) of a live
 // process, largest first.
@@ -112,16 +120,7 @@ std::string residentByMapping(pid_t pid) {
 }
 
 // VmHWM of a live process, in KiB; 0 where it cannot be read.
-long peakResidentKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-        }
-    }
-    return 0;
-}
+long peakResidentKiB(pid_t pid) { return procNumber(pid, "status", "VmHWM", 0); }
 
 // ---------------------------------------------------------------------------
 // The least output a terminal needs for the screens kadlemor draws: every
@@ -130,13 +129,11 @@ long peakResidentKiB(pid_t pid) {
 // sequences the terminal protocol requires once (queries, autowrap, cursor,
 // the closing reset). Redundant or long SGR sequences are what it leaves out.
 
-struct Attribute {
-    int foreground = -2;  // -2 unknown (nothing sent yet), -1 terminal default
-    bool blink = false;
-    bool operator==(const Attribute&) const = default;
-};
+// Before the first SGR the terminal's colour is unknown: a foreground no
+// sequence leaves.
+constexpr SgrAttributes nothingSent{-2, false};
 
-std::size_t sgrLength(const Attribute& from, const Attribute& to) {
+std::size_t sgrLength(const SgrAttributes& from, const SgrAttributes& to) {
     if (from == to) {
         return 0;
     }
@@ -170,8 +167,8 @@ struct ByteCount {
 ByteCount countBytes(std::string_view out) {
     ByteCount c;
     c.total = out.size();
-    Attribute current{-1, false};
-    Attribute sent{};
+    SgrAttributes current;
+    SgrAttributes sent = nothingSent;
     std::size_t i = 0;
     while (i < out.size()) {
         auto b = static_cast<unsigned char>(out[i]);
@@ -189,26 +186,9 @@ ByteCount countBytes(std::string_view out) {
             if (out[j] == 'm') {
                 c.sgrSent += length;
                 ++c.sgrSequences;
-                std::size_t k = 0;
-                do {
-                    std::size_t end = params.find(';', k);
-                    std::string_view p = params.substr(k, end == std::string_view::npos ? std::string_view::npos : end - k);
-                    int n = p.empty() ? 0 : std::atoi(std::string(p).c_str());
-                    if (n == 0) {
-                        current = Attribute{-1, false};
-                    } else if (n == 5) {
-                        current.blink = true;
-                    } else if (n == 25) {
-                        current.blink = false;
-                    } else if (n >= 30 && n <= 37) {
-                        current.foreground = n - 30;
-                    } else if (n >= 90 && n <= 97) {
-                        current.foreground = n - 90 + 8;
-                    } else if (n == 39) {
-                        current.foreground = -1;
-                    }
-                    k = end == std::string_view::npos ? params.size() + 1 : end + 1;
-                } while (k <= params.size());
+                for (int n : kadlemor::testing::sgrParameters(params)) {
+                    kadlemor::testing::applySgr(n, current);
+                }
             } else {
                 c.otherSequences += length;
             }
@@ -237,7 +217,7 @@ ByteCount countBytes(std::string_view out) {
         i += length;
     }
     // The shell gets its own colours back: one reset where any were changed.
-    if (sent.foreground != -2 && !(sent == Attribute{-1, false})) {
+    if (sent != nothingSent && sent != SgrAttributes{}) {
         c.sgrNeeded += 3;
     }
     return c;

@@ -5,6 +5,7 @@
 
 #include "RenderedScreen.h"
 #include "console/Console.h"
+#include "support/ConsoleRows.h"
 #include "support/MemoryTerminal.h"
 
 namespace kadlemor {
@@ -12,6 +13,7 @@ namespace {
 
 using testing::KeyboardExhausted;
 using testing::MemoryTerminal;
+using testing::screenRow;
 using testing::ProgramEnded;
 
 std::string typedLine(const Console& console) {
@@ -20,14 +22,6 @@ std::string typedLine(const Console& console) {
     EXPECT_EQ(buffer[console.lineLength() - 2], 13);
     EXPECT_EQ(buffer[console.lineLength() - 1], 10);
     return {reinterpret_cast<const char*>(buffer.data()), console.lineLength() - 2};
-}
-
-std::string rowText(const Console& console, int row) {
-    std::string text;
-    for (int column = 1; column <= console.size().columns; ++column) {
-        text += static_cast<char>(console.cell(column, row).character);
-    }
-    return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
 struct LineCase {
@@ -70,7 +64,7 @@ TEST(LineInput, EditingKeys) {
         }
         EXPECT_EQ(typedLine(console), c.line) << c.name;
         const int lastRow = console.cursor().row - 1 - (c.line.size() >= 80 ? 1 : 0);
-        EXPECT_EQ(rowText(console, lastRow), c.shown) << c.name;
+        EXPECT_EQ(screenRow(console, lastRow), c.shown) << c.name;
         EXPECT_EQ(terminal.keysLeft(), 0u) << c.name;
     }
 }
@@ -85,7 +79,7 @@ TEST(LineInput, CursorAndFunctionKeysAreIgnored) {
     terminal.press(Key{0, 0});
     terminal.type("2\r");
     EXPECT_EQ(console.readWholeNumber(), 42);
-    EXPECT_EQ(rowText(console, 1), "42");
+    EXPECT_EQ(screenRow(console, 1), "42");
 }
 
 // The erase echo is BS, blank, BS: it cannot go back across a row boundary,
@@ -97,8 +91,8 @@ TEST(LineInput, BackspaceDoesNotCrossARowBoundary) {
     terminal.type(std::string(81, 'a') + "\b\b\r");
     console.discardRestOfLine();
     EXPECT_EQ(typedLine(console), std::string(79, 'a'));
-    EXPECT_EQ(rowText(console, 1), std::string(80, 'a'));
-    EXPECT_EQ(rowText(console, 2), "");
+    EXPECT_EQ(screenRow(console, 1), std::string(80, 'a'));
+    EXPECT_EQ(screenRow(console, 2), "");
     EXPECT_EQ(console.cursor().row, 3);
     console.flush();
     testing::expectTerminalShowsModel(console, terminal.output(), start);

@@ -10,21 +10,15 @@
 
 #include "RenderedScreen.h"
 #include "console/Console.h"
+#include "support/ConsoleRows.h"
 #include "support/MemoryTerminal.h"
 
 namespace kadlemor {
 namespace {
 
 using testing::MemoryTerminal;
+using testing::screenRow;
 using testing::ProgramEnded;
-
-std::string rowText(const Console& console, int row) {
-    std::string text;
-    for (int column = 1; column <= console.size().columns; ++column) {
-        text += static_cast<char>(console.cell(column, row).character);
-    }
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
 
 struct TraitsCase {
     const char* name;
@@ -77,7 +71,7 @@ TEST(TerminalTraits, WithoutEscapesTheClearIsALineEndInTheModelToo) {
     console.clearScreen();
     EXPECT_EQ(console.cursor().column, 1);
     EXPECT_EQ(console.cursor().row, 25);
-    EXPECT_EQ(rowText(console, 24), std::string(4, ' ') + "xy");
+    EXPECT_EQ(screenRow(console, 24), std::string(4, ' ') + "xy");
     EXPECT_EQ(console.cell(1, 25).attribute, 12);
     console.writeText("after");
     console.flush();
@@ -104,8 +98,8 @@ TEST(Resize, AShrinkKeepsWhatFitsAndWrapsAtTheNewWidth) {
     console.waitForKey();
     ASSERT_EQ(console.size().columns, 5);
     ASSERT_EQ(console.size().rows, 2);
-    EXPECT_EQ(rowText(console, 1), "abcde");
-    EXPECT_EQ(rowText(console, 2), "12345");
+    EXPECT_EQ(screenRow(console, 1), "abcde");
+    EXPECT_EQ(screenRow(console, 2), "12345");
     EXPECT_EQ(console.cursor().column, 3);
     EXPECT_EQ(console.cursor().row, 2);
 
@@ -113,8 +107,8 @@ TEST(Resize, AShrinkKeepsWhatFitsAndWrapsAtTheNewWidth) {
     console.writeText("XYZ!");
     console.flush();
     EXPECT_EQ(terminal.output(), "XYZ\r\n!");
-    EXPECT_EQ(rowText(console, 1), "12XYZ");
-    EXPECT_EQ(rowText(console, 2), "!");
+    EXPECT_EQ(screenRow(console, 1), "12XYZ");
+    EXPECT_EQ(screenRow(console, 2), "!");
     EXPECT_EQ(console.cursor().column, 2);
 }
 
@@ -129,12 +123,12 @@ TEST(Resize, AGrowKeepsTheCellsAndBlanksTheNewOnesInTheCurrentAttribute) {
     console.writeText(std::string(17, '-') + "+");
     ASSERT_EQ(console.size().columns, 20);
     ASSERT_EQ(console.size().rows, 5);
-    EXPECT_EQ(rowText(console, 1), "abc" + std::string(17, '-'));
+    EXPECT_EQ(screenRow(console, 1), "abc" + std::string(17, '-'));
     EXPECT_EQ(console.cell(1, 1).attribute, 7);
     EXPECT_EQ(console.cell(20, 3).attribute, 12);
     EXPECT_EQ(console.cell(1, 5).character, ' ');
     EXPECT_EQ(console.cell(1, 5).attribute, 12);
-    EXPECT_EQ(rowText(console, 2), "+");
+    EXPECT_EQ(screenRow(console, 2), "+");
     EXPECT_EQ(console.cursor().column, 2);
     EXPECT_EQ(console.cursor().row, 2);
 }
@@ -152,16 +146,16 @@ TEST(Resize, AScrolledScreenKeepsItsRowsInOrder) {
         terminal.resizeDuringWait(size);
         terminal.type("k");
         console.waitForKey();
-        EXPECT_EQ(rowText(console, 1), "a") << size.rows;
-        EXPECT_EQ(rowText(console, 2), "b") << size.rows;
+        EXPECT_EQ(screenRow(console, 1), "a") << size.rows;
+        EXPECT_EQ(screenRow(console, 2), "b") << size.rows;
         if (size.rows == 4) {
-            EXPECT_EQ(rowText(console, 3), "c");
-            EXPECT_EQ(rowText(console, 4), "");
+            EXPECT_EQ(screenRow(console, 3), "c");
+            EXPECT_EQ(screenRow(console, 4), "");
             console.endLine();
             console.endLine();
             console.writeText("d");
-            EXPECT_EQ(rowText(console, 3), "");
-            EXPECT_EQ(rowText(console, 4), "d");
+            EXPECT_EQ(screenRow(console, 3), "");
+            EXPECT_EQ(screenRow(console, 4), "d");
         }
     }
 }
@@ -219,7 +213,7 @@ TEST(Resize, ATypedLineGoesOnAtTheRealCursor) {
     terminal.resizeDuringWait({12, 25}, CellPosition{11, 5});
     terminal.type("345\r");
     EXPECT_EQ(console.readWholeNumber(), 12345);
-    EXPECT_EQ(rowText(console, 1), "? 12");
+    EXPECT_EQ(screenRow(console, 1), "? 12");
     EXPECT_EQ(console.cell(11, 5).character, '3');
     EXPECT_EQ(console.cell(12, 5).character, '4');
     EXPECT_EQ(console.cell(1, 6).character, '5');

@@ -103,6 +103,13 @@ protected:
         report_ = pipeFds[0];
     }
 
+    // Done with a child's facts, before the next child of the same test.
+    void closeReport() {
+        ::close(report_);
+        report_ = -1;
+        reportBuffer_.clear();
+    }
+
     void say(const std::string& line) const {
         std::string text = line + "\n";
         ssize_t ignored = ::write(reportOut_, text.data(), text.size());
@@ -379,9 +386,7 @@ TEST_F(PtyFixture, Utf8FromTheLocaleOrItsName) {
         }, c.locale);
         EXPECT_EQ(heard(), c.expected);
         EXPECT_EQ(waitChild().status, 0);
-        ::close(report_);
-        report_ = -1;
-        reportBuffer_.clear();
+        closeReport();
     }
 }
 
@@ -493,9 +498,7 @@ TEST_F(PtyFixture, TerminationSignalsRestoreAndEndAtOnce) {
         expectRestored();
         drainQuietly();
         EXPECT_EQ(screen_, "\x1b[?7l\x1b[0m\x1b[?7h\x1b[?25h");
-        ::close(report_);
-        report_ = -1;
-        reportBuffer_.clear();
+        closeReport();
     }
 }
 
@@ -593,9 +596,7 @@ TEST_F(PtyFixture, StopHandsTheTerminalBackAndForegroundContinuingTakesItAgain) 
         // The end sequence may still be on its way; it must not count for
         // the next signal's round.
         drainQuietly();
-        ::close(report_);
-        report_ = -1;
-        reportBuffer_.clear();
+        closeReport();
     }
 }
 
@@ -697,9 +698,7 @@ TEST_F(PtyFixture, AnEndingSignalInheritedAsIgnoredStaysIgnored) {
         EXPECT_EQ(heard(), "113:0");
         EXPECT_EQ(waitChild().status, 7);
         expectRestored();
-        ::close(report_);
-        report_ = -1;
-        reportBuffer_.clear();
+        closeReport();
     }
 }
 
@@ -742,9 +741,7 @@ TEST_F(PtyFixture, WhatTheTerminalIsSentFollowsTheEnvironment) {
         expectRestored();
         drainQuietly();
         EXPECT_EQ(screen_, c.sent);
-        ::close(report_);
-        report_ = -1;
-        reportBuffer_.clear();
+        closeReport();
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "console/Console.h"
 #include "console/Cp437.h"
+#include "support/Sgr.h"
 
 namespace kadlemor::testing {
 
@@ -80,7 +81,7 @@ private:
         }
         // Autowrap is off: a glyph in the last column leaves the cursor there.
         cells_[static_cast<std::size_t>((cursor_.row - 1) * size_.columns + cursor_.column - 1)] =
-            RenderedCell{cp, foreground_, blink_};
+            inForce(cp);
         if (cursor_.column < size_.columns) {
             ++cursor_.column;
         }
@@ -110,7 +111,7 @@ private:
         case 'J':
             EXPECT_EQ(params, "2");
             for (RenderedCell& c : cells_) {
-                c = RenderedCell{U' ', foreground_, blink_};
+                c = inForce(U' ');
             }
             break;
         default: ADD_FAILURE() << "unexpected CSI final " << bytes[end];
@@ -119,32 +120,21 @@ private:
     }
 
     void sgr(const std::string& params) {
-        EXPECT_FALSE(params.empty());
-        std::size_t start = 0;
-        while (start <= params.size()) {
-            std::size_t semi = params.find(';', start);
-            if (semi == std::string::npos) {
-                semi = params.size();
-            }
-            const int n = std::stoi(params.substr(start, semi - start));
-            // Back from the terminal's red-green-blue order to the PC's.
-            auto pc = [](int ansi) { return ((ansi & 1) << 2) | (ansi & 2) | ((ansi & 4) >> 2); };
-            if (n == 0) {
-                foreground_ = 7;
-                blink_ = false;
-            } else if (n >= 30 && n <= 37) {
-                foreground_ = pc(n - 30);
-            } else if (n >= 90 && n <= 97) {
-                foreground_ = 8 + pc(n - 90);
-            } else if (n == 5) {
-                blink_ = true;
-            } else if (n == 25) {
-                blink_ = false;
-            } else {
+        // The console sends no empty parameter, and resets with 0 only.
+        EXPECT_FALSE(params.empty() || params.front() == ';' || params.back() == ';' ||
+                     params.find(";;") != std::string::npos)
+            << "empty SGR parameter in " << params;
+        for (int n : sgrParameters(params)) {
+            const SgrEffect effect = applySgr(n, attributes_);
+            if (effect == SgrEffect::unknown || effect == SgrEffect::defaultForeground) {
                 ADD_FAILURE() << "unexpected SGR " << n;
             }
-            start = semi + 1;
         }
+    }
+
+    // A cell in the colour in force; the terminal's own is the PC's light grey.
+    RenderedCell inForce(char32_t glyph) const {
+        return RenderedCell{glyph, attributes_.foreground < 0 ? 7 : attributes_.foreground, attributes_.blink};
     }
 
     void scroll() {
@@ -155,8 +145,7 @@ private:
     ScreenSize size_;
     CellPosition cursor_;
     std::vector<RenderedCell> cells_;
-    int foreground_ = 7;
-    bool blink_ = false;
+    SgrAttributes attributes_;
 };
 
 // The terminal shows what the console's cell model holds: every glyph and,

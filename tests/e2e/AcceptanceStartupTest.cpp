@@ -25,12 +25,7 @@ TEST(AcceptanceStartup, ReportSplitInsideTheWaitNeverBecomesKeys) {
     s.type("1R\x1b[?62c");
     ASSERT_TRUE(s.waitFor([&] { return s.output().find(startPrompt) != std::string::npos; }))
         << dump(s);
-    s.settle();
-    EXPECT_EQ(s.findRow(boxTop(21)), 0) << "the answer's tail ended the intro" << dump(s);
-    s.type("x");
-    ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << dump(s);
-    s.settle();
-    EXPECT_TRUE(atPrompt(s, question(1).prompt)) << "the answer's tail was typed" << dump(s);
+    ASSERT_NO_FATAL_FAILURE(expectIntroWaitsThenFirstQuestionUntouched(s, "the answer's tail"));
 }
 
 // An answer later than the start-up wait, split after its ESC: ESC 400 ms
@@ -51,12 +46,8 @@ TEST(AcceptanceStartup, LateReportSplitAfterItsEscNeverBecomesKeys) {
     ASSERT_TRUE(s.waitFor([&] { return s.output().find(startPrompt) != std::string::npos; }))
         << dump(s);
     s.settle();
-    EXPECT_EQ(s.findRow(boxTop(21)), 0) << "the answer ended the intro" << dump(s);
     EXPECT_EQ(s.findRow("24;1R"), 0) << "the answer was typed" << dump(s);
-    s.type("x");
-    ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << dump(s);
-    s.settle();
-    EXPECT_TRUE(atPrompt(s, question(1).prompt)) << "the answer's tail was typed" << dump(s);
+    ASSERT_NO_FATAL_FAILURE(expectIntroWaitsThenFirstQuestionUntouched(s, "the answer"));
     EXPECT_EQ(s.findRow("24;1R"), 0) << dump(s);
 }
 

@@ -5,11 +5,17 @@
 // dialogue the program stands.
 
 #include <array>
+#include <utility>
+#include <vector>
 #include <string>
 #include <string_view>
 
+#include <gtest/gtest.h>
+
 #include "e2e/Harness.h"
 #include "fixtures/DialogueFixture.h"
+#include "fixtures/DialogueTexts.h"
+#include "support/Text.h"
 
 namespace kadlemor::e2e {
 
@@ -23,14 +29,9 @@ struct QuestionFacts {
     std::string_view prompt;
 };
 
-// Screen columns of a UTF-8 text: one per character.
-constexpr int columnsOf(std::string_view utf8) {
-    int n = 0;
-    for (char c : utf8) {
-        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-    }
-    return n;
-}
+using testing::columnsOf;
+using testing::repeated;
+using testing::trimmed;
 
 // Taken from the golden rendering that the catalogue's unit test checks.
 constexpr QuestionFacts factsOf(const fixtures::GoldenQuestion& golden) {
@@ -60,13 +61,17 @@ inline constexpr std::array<QuestionFacts, fixtures::questionCount> questions = 
 
 inline const QuestionFacts& question(int number) { return questions.at(static_cast<std::size_t>(number - 1)); }
 
-inline constexpr std::string_view startPrompt = "Stisknete libovolnou klavesu pro zacatek testu...";
-inline constexpr std::string_view continuePrompt = "Pokracujte libovolnou klavesou...";
-inline constexpr std::string_view finalPrompt = "Program muzete ukoncit stiskem libovolne klavesy...";
-inline constexpr std::string_view invalidValue = "Neznama hodnota!";
-inline constexpr std::string_view fileOffer = "Prejete si zapsat vysledek testu do souboru? (A/N): ";
-inline constexpr std::string_view printOffer = "Prejete si vysledek testu vytisknout? (A/N): ";
-inline constexpr std::string_view bannerTitle = " KADLEMOR. Verze 0,27. ";
+using fixtures::bannerTitle;
+using fixtures::continuePrompt;
+using fixtures::fileFailed;
+using fixtures::fileOffer;
+using fixtures::fileWritten;
+using fixtures::finalPrompt;
+using fixtures::invalidValue;
+using fixtures::printFailed;
+using fixtures::printing;
+using fixtures::printOffer;
+using fixtures::startPrompt;
 
 // Colours in the PC's numbering.
 inline constexpr int lightBlue = 9;
@@ -83,19 +88,6 @@ struct Glyphs {
 inline constexpr Glyphs unicodeGlyphs{"\u2554", "\u2557", "\u255A", "\u255D",
                                       "\u2560", "\u2563", "\u2550", "\u2551"};
 inline constexpr Glyphs asciiGlyphs{"+", "+", "+", "+", "+", "+", "=", "|"};
-
-inline std::string repeated(std::string_view piece, int times) {
-    std::string s;
-    for (int i = 0; i < times; ++i) {
-        s += piece;
-    }
-    return s;
-}
-
-inline std::string trimmed(std::string_view text) {
-    std::size_t end = text.find_last_not_of(' ');
-    return std::string(end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1));
-}
 
 inline std::string boxTop(int inner, const Glyphs& g = unicodeGlyphs) {
     return std::string(g.topLeft) + repeated(g.horizontal, inner) + std::string(g.topRight);
@@ -192,6 +184,81 @@ inline std::string dump(const PtySession& s) {
         text += '\n';
     }
     return text;
+}
+
+// The cells from one column to another of a row are in this colour, blinking
+// or not, on the terminal's own background.
+inline void expectColour(const PtySession& s, int row, int fromColumn, int toColumn, int colour,
+                         bool blink) {
+    for (int c = fromColumn; c <= toColumn; ++c) {
+        CellAttributes a = s.cell(c, row);
+        EXPECT_EQ(a.foreground, colour) << "column " << c << " row " << row << dump(s);
+        EXPECT_EQ(a.blink, blink) << "column " << c << " row " << row;
+        EXPECT_TRUE(a.backgroundDefault) << "column " << c << " row " << row;
+    }
+}
+
+// Waits for question n's prompt, then types the answer and Enter.
+inline void answer(PtySession& s, int n, const std::string& text) {
+    ASSERT_TRUE(waitForPrompt(s, question(n).prompt)) << "question " << n << dump(s);
+    s.type(text + "\r");
+}
+
+// Each question's answer in turn, typed once its prompt is shown.
+inline void answerEach(PtySession& s, const std::vector<std::pair<int, std::string>>& answers) {
+    for (const auto& [n, text] : answers) {
+        ASSERT_NO_FATAL_FAILURE(answer(s, n, text));
+    }
+}
+
+// From the intro to question 2's prompt, question 1 answered with 5.
+inline void reachQuestionTwo(PtySession& s) {
+    ASSERT_TRUE(s.waitForText(startPrompt)) << dump(s);
+    s.type("\r");
+    ASSERT_NO_FATAL_FAILURE(answer(s, 1, "5"));
+    ASSERT_TRUE(waitForPrompt(s, question(2).prompt)) << dump(s);
+}
+
+// At question 2 with "12" typed, in the prompt's colour.
+inline void reachQuestionTwoWithTwelveTyped(PtySession& s) {
+    ASSERT_NO_FATAL_FAILURE(reachQuestionTwo(s));
+    s.type("12");
+    const int behindTyped = static_cast<int>(question(2).prompt.size()) + 3;
+    ASSERT_TRUE(s.waitFor([&] { return s.cursor().column == behindTyped; })) << dump(s);
+}
+
+// What arrived before the intro's key (`what`) neither ended the intro's
+// wait nor stands typed at question 1: no box yet, and one key brings
+// question 1 with nothing behind its prompt.
+inline void expectIntroWaitsThenFirstQuestionUntouched(PtySession& s, std::string_view what) {
+    s.settle();
+    EXPECT_EQ(s.findRow(boxTop(21)), 0) << what << " ended the intro" << dump(s);
+    s.type("x");
+    ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << dump(s);
+    s.settle();
+    EXPECT_TRUE(atPrompt(s, question(1).prompt)) << what << " was typed" << dump(s);
+}
+
+// The break key ends the run with status 255 and the terminal's settings
+// as found.
+inline void expectBreakEnds(PtySession& s) {
+    s.type("\x03");
+    auto status = s.waitExit();
+    ASSERT_TRUE(status.has_value()) << dump(s);
+    EXPECT_TRUE(status->exited) << status->describe();
+    EXPECT_EQ(status->shellStatus(), 255) << status->describe();
+    EXPECT_EQ(s.termiosDifference(), "");
+}
+
+// The key at the final screen's prompt ends the run with status 0 and the
+// terminal's settings as found.
+inline void expectNormalEnd(PtySession& s) {
+    ASSERT_TRUE(s.waitForText(std::string(finalPrompt))) << dump(s);
+    s.type("k");
+    auto status = s.waitExit();
+    ASSERT_TRUE(status.has_value()) << dump(s);
+    EXPECT_EQ(status->shellStatus(), 0) << status->describe();
+    EXPECT_EQ(s.termiosDifference(), "");
 }
 
 }  // namespace kadlemor::e2e

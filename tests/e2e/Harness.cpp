@@ -19,6 +19,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/Sgr.h"
+
 extern char** environ;
 
 namespace kadlemor::e2e {
@@ -118,15 +120,6 @@ void appendUtf8(std::string& out, std::uint32_t c) {
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
-}
-
-// The terminal's palette orders the colours red, green, blue from bit 0; the
-// PC's orders them blue, green, red.
-int pcColour(int ansi) {
-    if (ansi < 0 || ansi > 15) {
-        return ansi;
-    }
-    return (ansi & 0b1010) | ((ansi & 1) << 2) | ((ansi & 4) >> 2);
 }
 
 std::optional<ExitStatus> reap(pid_t pid, bool block) {
@@ -488,7 +481,7 @@ CellAttributes PtySession::cell(int column, int row) const {
     if (VTERM_COLOR_IS_DEFAULT_FG(&c.fg)) {
         result.foreground = -1;
     } else if (VTERM_COLOR_IS_INDEXED(&c.fg)) {
-        result.foreground = pcColour(c.fg.indexed.idx);
+        result.foreground = testing::pcColour(c.fg.indexed.idx);
     } else {
         // An RGB colour: the palette entry it came from.
         VTermState* state = vterm_obtain_state(vterm_);
@@ -499,7 +492,7 @@ CellAttributes PtySession::cell(int column, int row) const {
             vterm_state_convert_color_to_rgb(state, &p);
             if (p.rgb.red == c.fg.rgb.red && p.rgb.green == c.fg.rgb.green &&
                 p.rgb.blue == c.fg.rgb.blue) {
-                result.foreground = pcColour(i);
+                result.foreground = testing::pcColour(i);
                 break;
             }
         }

@@ -9,16 +9,6 @@
 namespace kadlemor::e2e {
 namespace {
 
-void expectColour(const PtySession& s, int row, int fromColumn, int toColumn, int colour,
-                  bool blink) {
-    for (int c = fromColumn; c <= toColumn; ++c) {
-        CellAttributes a = s.cell(c, row);
-        EXPECT_EQ(a.foreground, colour) << "column " << c << " row " << row << dump(s);
-        EXPECT_EQ(a.blink, blink) << "column " << c << " row " << row;
-        EXPECT_TRUE(a.backgroundDefault) << "column " << c << " row " << row;
-    }
-}
-
 TEST(Intro, WrittenBelowTheShellInItsColoursThenClearedForTheFirstQuestion) {
     // A shell left its prompt on row 1; 30 rows hold the whole intro.
     SpawnOptions options;

@@ -9,15 +9,6 @@
 namespace kadlemor::e2e {
 namespace {
 
-// Starts the program and brings it to question 2's prompt.
-void reachQuestionTwo(PtySession& s) {
-    ASSERT_TRUE(s.waitForText(startPrompt)) << dump(s);
-    s.type(" ");
-    ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << dump(s);
-    s.type("5\r");
-    ASSERT_TRUE(waitForPrompt(s, question(2).prompt)) << dump(s);
-}
-
 bool promptShows(PtySession& s, std::string_view prompt, const std::string& typed) {
     return s.waitFor([&] {
         Cursor c = s.cursor();
@@ -31,11 +22,7 @@ TEST(BreakKey, AtTheIntroKeyWait) {
     ASSERT_TRUE(waitForLineEnded(s, startPrompt)) << dump(s);
     s.settle();
     int introRow = s.findRow(startPrompt);
-    s.type("\x03");
-    auto status = s.waitExit();
-    ASSERT_TRUE(status) << dump(s);
-    EXPECT_EQ(status->shellStatus(), 255) << status->describe();
-    EXPECT_TRUE(status->exited);
+    ASSERT_NO_FATAL_FAILURE(expectBreakEnds(s));
     // The prompt's line end left the cursor on the bottom row; "^C" and its
     // line end scroll once more.
     EXPECT_EQ(s.row(introRow - 1), startPrompt) << dump(s);
@@ -49,10 +36,7 @@ TEST(BreakKey, DuringALineInput) {
     s.type("12");
     ASSERT_TRUE(promptShows(s, question(2).prompt, "12")) << dump(s);
     int row = s.cursor().row;
-    s.type("\x03");
-    auto status = s.waitExit();
-    ASSERT_TRUE(status) << dump(s);
-    EXPECT_EQ(status->shellStatus(), 255) << status->describe();
+    ASSERT_NO_FATAL_FAILURE(expectBreakEnds(s));
     EXPECT_EQ(s.row(row), promptRow(question(2).prompt, "12^C")) << dump(s);
     EXPECT_EQ(s.row(row + 1), "");
     EXPECT_EQ(s.cursor().row, row + 1);
@@ -96,7 +80,7 @@ TEST(LineInput, EditingAndRecallKeysAndIgnoredKeys) {
             s.pause(std::chrono::milliseconds(step.pauseAfter));
         }
         ASSERT_TRUE(promptShows(s, prompt, step.shown))
-            << "after keys " << testing::PrintToString(std::string(step.keys)) << dump(s);
+            << "after keys " << ::testing::PrintToString(std::string(step.keys)) << dump(s);
     }
     int row = s.cursor().row;
     s.type("\r");
@@ -127,10 +111,7 @@ TEST(LineInput, OtherLocalesTakeBytesAsTheyAre) {
     // Double corner, double line, single line, e acute.
     s.type("\xc9\xcd\xb3\x82");
     EXPECT_TRUE(promptShows(s, question(2).prompt, "+=|?")) << dump(s);
-    s.type("\x03");
-    auto status = s.waitExit();
-    ASSERT_TRUE(status);
-    EXPECT_EQ(status->shellStatus(), 255);
+    ASSERT_NO_FATAL_FAILURE(expectBreakEnds(s));
 }
 
 }  // namespace

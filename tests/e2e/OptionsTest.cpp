@@ -54,6 +54,19 @@ const std::string versionText =
     "kadlemor 0.27\n"
     "Copyright (C) 2026 autorsky tym programu KADLEMOR. Program je volne siritelny.\n";
 
+// Run without a terminal, the words are answered at once: this status and
+// these two streams.
+void expectAnsweredAtOnce(const std::vector<std::string>& args, int code, const std::string& standardOutput,
+                          const std::string& standardError) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    DetachedRun run = runWithoutTerminal({}, args);
+    ASSERT_TRUE(run.finished) << "waited for a terminal";
+    EXPECT_TRUE(run.status.exited) << run.status.describe();
+    EXPECT_EQ(run.status.code, code);
+    EXPECT_EQ(run.standardOutput, standardOutput);
+    EXPECT_EQ(run.standardError, standardError);
+}
+
 struct Answered {
     std::vector<std::string> args;
     std::string standardOutput;
@@ -72,13 +85,7 @@ TEST(Options, HelpAndVersionGoToStandardOutputWithStatusZero) {
         {{"soubor", "--help"}, helpText},      // options before "--" count wherever they stand
     };
     for (const Answered& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.args));
-        DetachedRun run = runWithoutTerminal({}, c.args);
-        ASSERT_TRUE(run.finished) << "waited for a terminal";
-        EXPECT_TRUE(run.status.exited) << run.status.describe();
-        EXPECT_EQ(run.status.code, 0);
-        EXPECT_EQ(run.standardOutput, c.standardOutput);
-        EXPECT_EQ(run.standardError, "");
+        expectAnsweredAtOnce(c.args, 0, c.standardOutput, "");
     }
 }
 
@@ -105,13 +112,7 @@ TEST(Options, EveryOtherWordIsOneLineOnStandardErrorWithStatusTwo) {
          "kadlemor: nadbytecny argument 'two?lines' (zkuste 'kadlemor --help')\n"},
     };
     for (const Refused& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.args));
-        DetachedRun run = runWithoutTerminal({}, c.args);
-        ASSERT_TRUE(run.finished) << "waited for a terminal";
-        EXPECT_TRUE(run.status.exited) << run.status.describe();
-        EXPECT_EQ(run.status.code, 2);
-        EXPECT_EQ(run.standardOutput, "");
-        EXPECT_EQ(run.standardError, c.standardError);
+        expectAnsweredAtOnce(c.args, 2, "", c.standardError);
     }
 }
 

@@ -23,15 +23,49 @@ namespace {
 using kadlemor::testing::PrivateCups;
 using kadlemor::testing::ScopedEnv;
 
-TEST(Printout, RunWritesTheFileAndPrintsTheSameResult) {
+// A printer device would take every printout here, so none is made where
+// one is present.
+class Printout : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::access("/dev/lp0", F_OK) == 0) {
+            GTEST_SKIP() << "a parallel printer device is present; the printout would go there";
+        }
+    }
+};
+
+// A stand-in spooler "lp" in a directory of its own, which also records there.
+class StandInSpooler {
+public:
+    explicit StandInSpooler(const std::string& script)
+        : bin_(std::filesystem::temp_directory_path() /
+               ("kadlemor-lp-" + std::to_string(::getpid()) + "-" + std::to_string(++count_))),
+          path_("PATH", bin_.string() + ":/usr/bin:/bin"),
+          record_("FAKE_LP_DIR", bin_.string()) {
+        std::filesystem::create_directories(bin_);
+        std::ofstream(bin_ / "lp") << "#!/bin/sh\n" << script;
+        std::filesystem::permissions(bin_ / "lp", std::filesystem::perms::owner_all);
+    }
+    ~StandInSpooler() {
+        std::error_code ignored;
+        std::filesystem::remove_all(bin_, ignored);
+    }
+    StandInSpooler(const StandInSpooler&) = delete;
+    StandInSpooler& operator=(const StandInSpooler&) = delete;
+
+    const std::filesystem::path& dir() const { return bin_; }
+
+private:
+    static inline int count_ = 0;
+    std::filesystem::path bin_;
+    ScopedEnv path_;
+    ScopedEnv record_;
+};
+
+TEST_F(Printout, RunWritesTheFileAndPrintsTheSameResult) {
     if (!PrivateCups::installed()) {
         GTEST_SKIP() << "cupsd is not installed";
     }
-    if (::access("/dev/lp0", F_OK) == 0) {
-        GTEST_SKIP() << "a parallel printer device is present; the printout would go there";
-    }
-    ScopedEnv noLpDest("LPDEST", std::nullopt);
-    ScopedEnv noPrinter("PRINTER", std::nullopt);
     PrivateCups cups;
     ASSERT_TRUE(cups.start()) << cups.problem();
     ASSERT_TRUE(cups.addQueue()) << cups.problem();
@@ -69,10 +103,7 @@ TEST(Printout, RunWritesTheFileAndPrintsTheSameResult) {
 
 // Neither copy can be made: the result file's name is taken by a directory
 // and there is no spooler. Both failures are told, and the run ends as usual.
-TEST(Printout, FailedFileAndPrintoutAreToldAndTheRunEnds) {
-    if (::access("/dev/lp0", F_OK) == 0) {
-        GTEST_SKIP() << "a parallel printer device is present; the printout would go there";
-    }
+TEST_F(Printout, FailedFileAndPrintoutAreToldAndTheRunEnds) {
     std::filesystem::path emptyBin =
         std::filesystem::temp_directory_path() / ("kadlemor-no-lp-" + std::to_string(::getpid()));
     std::filesystem::create_directories(emptyBin);
@@ -103,88 +134,33 @@ TEST(Printout, FailedFileAndPrintoutAreToldAndTheRunEnds) {
 // A spooler that does not finish (here one that waits for ever) holds the
 // printout; the break key still ends the program. The spooler runs without
 // the terminal, so it could not have asked for anything on it either.
-TEST(Printout, BreakKeyEndsAPrintoutThatTheSpoolerHoldsUp) {
-    if (::access("/dev/lp0", F_OK) == 0) {
-        GTEST_SKIP() << "a parallel printer device is present; the printout would go there";
-    }
-    std::filesystem::path bin =
-        std::filesystem::temp_directory_path() / ("kadlemor-slow-lp-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(bin);
-    std::ofstream(bin / "lp") << "#!/bin/sh\n"
-                                 "if (: </dev/tty) 2>/dev/null; then echo tty > \"$FAKE_LP_DIR/tty\"; fi\n"
-                                 ": > \"$FAKE_LP_DIR/started\"\n"
-                                 "exec sleep 30\n";
-    std::filesystem::permissions(bin / "lp", std::filesystem::perms::owner_all);
-    ScopedEnv path("PATH", bin.string() + ":/usr/bin:/bin");
-    ScopedEnv record("FAKE_LP_DIR", bin.string());
+TEST_F(Printout, BreakKeyEndsAPrintoutThatTheSpoolerHoldsUp) {
+    StandInSpooler lp("if (: </dev/tty) 2>/dev/null; then echo tty > \"$FAKE_LP_DIR/tty\"; fi\n"
+                      ": > \"$FAKE_LP_DIR/started\"\n"
+                      "exec sleep 30\n");
 
     PtySession s;
-    ASSERT_TRUE(reachFileOffer(s, plainAnswers));
-    s.type("n\r");
-    ASSERT_TRUE(waitForPrompt(s, printOffer)) << dump(s);
-    s.type("a\r");
-    ASSERT_TRUE(s.waitFor([&] { return std::filesystem::exists(bin / "started"); })) << dump(s);
+    ASSERT_TRUE(askForPrintoutOnly(s));
+    ASSERT_TRUE(s.waitFor([&] { return std::filesystem::exists(lp.dir() / "started"); })) << dump(s);
     s.settle();
-    s.type("\x03");
-    auto status = s.waitExit();
-    ASSERT_TRUE(status.has_value()) << dump(s);
-    EXPECT_EQ(status->shellStatus(), 255) << status->describe();
+    ASSERT_NO_FATAL_FAILURE(expectBreakEnds(s));
     EXPECT_GT(s.findRow("Chyba: vysledek testu se nepodarilo vytisknout. (lp: killed by signal 15)^C"), 0)
         << dump(s);
-    EXPECT_FALSE(std::filesystem::exists(bin / "tty"));
-    std::error_code ignored;
-    std::filesystem::remove_all(bin, ignored);
+    EXPECT_FALSE(std::filesystem::exists(lp.dir() / "tty"));
 }
-
-// A stand-in spooler "lp" in a directory of its own, which also records there.
-class StandInSpooler {
-public:
-    explicit StandInSpooler(const std::string& script)
-        : bin_(std::filesystem::temp_directory_path() /
-               ("kadlemor-lp-" + std::to_string(::getpid()) + "-" + std::to_string(++count_))),
-          path_("PATH", bin_.string() + ":/usr/bin:/bin"),
-          record_("FAKE_LP_DIR", bin_.string()) {
-        std::filesystem::create_directories(bin_);
-        std::ofstream(bin_ / "lp") << "#!/bin/sh\n" << script;
-        std::filesystem::permissions(bin_ / "lp", std::filesystem::perms::owner_all);
-    }
-    ~StandInSpooler() {
-        std::error_code ignored;
-        std::filesystem::remove_all(bin_, ignored);
-    }
-    StandInSpooler(const StandInSpooler&) = delete;
-    StandInSpooler& operator=(const StandInSpooler&) = delete;
-
-    const std::filesystem::path& dir() const { return bin_; }
-
-private:
-    static inline int count_ = 0;
-    std::filesystem::path bin_;
-    ScopedEnv path_;
-    ScopedEnv record_;
-};
 
 // A spooler that ignores SIGTERM still cannot hold the program after the
 // break key: a second later it is killed, reaped, and the program ends.
-TEST(Printout, BreakKeyEndsASpoolerThatIgnoresSigterm) {
-    if (::access("/dev/lp0", F_OK) == 0) {
-        GTEST_SKIP() << "a parallel printer device is present; the printout would go there";
-    }
+TEST_F(Printout, BreakKeyEndsASpoolerThatIgnoresSigterm) {
     StandInSpooler lp("trap '' TERM\n"
                       "echo $$ > \"$FAKE_LP_DIR/pid\"\n"
                       "exec sleep 30\n");
 
     PtySession s;
-    ASSERT_TRUE(reachFileOffer(s));
-    s.type("n\r");
-    ASSERT_TRUE(waitForPrompt(s, printOffer)) << dump(s);
-    s.type("a\r");
+    ASSERT_TRUE(askForPrintoutOnly(s));
     ASSERT_TRUE(s.waitFor([&] { return !readFile((lp.dir() / "pid").string()).empty(); })) << dump(s);
     s.settle();
-    s.type("\x03");
-    auto status = s.waitExit();
-    ASSERT_TRUE(status.has_value()) << dump(s);
-    EXPECT_EQ(status->shellStatus(), 255) << status->describe();
+    ASSERT_NO_FATAL_FAILURE(expectBreakEnds(s));
     EXPECT_GT(s.findRow("Chyba: vysledek testu se nepodarilo vytisknout. (lp: killed by signal 9)^C"), 0)
         << dump(s);
     pid_t spooler = static_cast<pid_t>(std::stol(readFile((lp.dir() / "pid").string())));
@@ -192,30 +168,29 @@ TEST(Printout, BreakKeyEndsASpoolerThatIgnoresSigterm) {
     EXPECT_EQ(errno, ESRCH);
 }
 
-// Started with SIGCHLD ignored (an inherited "ignore"), the program still
-// learns that the spooler took the printout and ended well.
-TEST(Printout, SpoolerStatusIsSeenWhenStartedWithSigchldIgnored) {
-    if (::access("/dev/lp0", F_OK) == 0) {
-        GTEST_SKIP() << "a parallel printer device is present; the printout would go there";
-    }
+// Started with SIGCHLD ignored (an inherited "ignore" makes the kernel reap
+// children at once), the program still learns that the spooler took every
+// byte and ended 0: the printout succeeded.
+TEST_F(Printout, SpoolerStatusIsSeenWhenStartedWithSigchldIgnored) {
     StandInSpooler lp("cat > \"$FAKE_LP_DIR/input\"\n"
                       "exit 0\n");
 
     SpawnOptions options;
     options.ignoredSignals = {SIGCHLD};
     PtySession s(options);
-    ASSERT_TRUE(reachFileOffer(s));
-    s.type("n\r");
-    ASSERT_TRUE(waitForPrompt(s, printOffer)) << dump(s);
-    s.type("a\r");
+    ASSERT_TRUE(askForPrintoutOnly(s));
     ASSERT_TRUE(s.waitForText(std::string(continuePrompt))) << dump(s);
     int row = s.findRow("Vysledek testu se tiskne...");
-    EXPECT_GT(row, 0) << dump(s);
+    EXPECT_GT(row, 0) << "the printout was not told as done" << dump(s);
     EXPECT_EQ(s.row(row + 1), continuePrompt) << dump(s);
     EXPECT_EQ(s.findRow("No child processes"), 0) << dump(s);
+    EXPECT_EQ(s.findRow("Chyba:"), 0) << dump(s);
     s.type("k");
     ASSERT_NO_FATAL_FAILURE(expectNormalEnd(s));
-    EXPECT_EQ(readFile((lp.dir() / "input").string()).size(), 1993U);
+    // The spooler had the whole document: its 28 lines.
+    const std::string printed = readFile((lp.dir() / "input").string());
+    EXPECT_EQ(printed.size(), 1993U);
+    EXPECT_EQ(testing::linesOf(printed, "\r\n").size(), 28U);
 }
 
 }  // namespace

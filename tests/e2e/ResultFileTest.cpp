@@ -18,8 +18,6 @@
 namespace kadlemor::e2e {
 namespace {
 
-const std::string fileFailed = "Chyba: vysledek testu se nepodarilo zapsat do souboru VYSLEDEK.TXT.";
-
 // Hidden names in the working directory: new files a failure left behind.
 std::vector<std::string> leftovers(const std::string& dir) {
     std::vector<std::string> found;
@@ -36,7 +34,7 @@ std::vector<std::string> leftovers(const std::string& dir) {
 void expectFailureToldAndNormalEnd(PtySession& s, const std::string& reason) {
     s.type("a\r");
     ASSERT_TRUE(s.waitForText(std::string(continuePrompt))) << dump(s);
-    const std::string line = fileFailed + " (" + reason + ")";
+    const std::string line = std::string(fileFailed) + " (" + reason + ")";
     int row = s.findRow(line.substr(0, 80));
     EXPECT_GT(row, 0) << dump(s);
     EXPECT_EQ(s.row(row + 1), line.substr(80)) << dump(s);
@@ -64,28 +62,35 @@ TEST(ResultFile, FifoOfTheNameIsRefusedAtOnce) {
 const std::string oldResult = "the whole result of an earlier run\r\n";
 
 // A file-size limit below the result's size makes a write fail with EFBIG:
-// the failure is told, the old file stays whole, nothing is left beside it.
-void runWithFileSizeLimit(std::vector<int> ignoredSignals) {
+// the failure is told, an old file stays whole (where there was none, none
+// is made), nothing is left beside it.
+void runWithFileSizeLimit(std::vector<int> ignoredSignals, bool oldFile) {
     SpawnOptions options;
-    options.files = {{"vysledek.txt", oldResult}};
+    if (oldFile) {
+        options.files = {{"vysledek.txt", oldResult}};
+    }
     options.limits = {{RLIMIT_FSIZE, 1024}};
     options.ignoredSignals = std::move(ignoredSignals);
     PtySession s(options);
     ASSERT_TRUE(reachFileOffer(s));
     ASSERT_NO_FATAL_FAILURE(expectFailureToldAndNormalEnd(s, "File too large"));
-    EXPECT_EQ(readFile(s.workDir() + "/vysledek.txt"), oldResult);
+    EXPECT_EQ(fileExists(s.workDir() + "/vysledek.txt"), oldFile);
+    EXPECT_EQ(readFile(s.workDir() + "/vysledek.txt"), oldFile ? oldResult : "");
     EXPECT_EQ(leftovers(s.workDir()), std::vector<std::string>{});
 }
 
 // With SIGXFSZ already ignored by the parent: the replacement alone.
 TEST(ResultFile, FailedWriteKeepsTheOldFile) {
-    ASSERT_NO_FATAL_FAILURE(runWithFileSizeLimit({SIGXFSZ}));
+    ASSERT_NO_FATAL_FAILURE(runWithFileSizeLimit({SIGXFSZ}, true));
 }
 
 // As `(ulimit -f 2; kadlemor)` starts it: SIGXFSZ at its default must not
-// end the program.
+// end the program, with or without an earlier result.
 TEST(ResultFile, FileSizeLimitIsToldAndTheRunGoesOn) {
-    ASSERT_NO_FATAL_FAILURE(runWithFileSizeLimit({}));
+    for (bool oldFile : {true, false}) {
+        SCOPED_TRACE(oldFile ? "an earlier result" : "no earlier result");
+        ASSERT_NO_FATAL_FAILURE(runWithFileSizeLimit({}, oldFile));
+    }
 }
 
 }  // namespace

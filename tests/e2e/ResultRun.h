@@ -19,7 +19,7 @@ inline constexpr std::string_view plainAnswers =
 
 // From the intro through the typed-ahead answers to the file offer.
 inline ::testing::AssertionResult reachFileOffer(PtySession& s, std::string_view answers = plainAnswers) {
-    if (!s.waitForText(std::string(startPrompt))) {
+    if (!waitForLineEnded(s, startPrompt)) {
         return ::testing::AssertionFailure() << "no intro" << dump(s);
     }
     s.type("x");
@@ -33,13 +33,18 @@ inline ::testing::AssertionResult reachFileOffer(PtySession& s, std::string_view
     return ::testing::AssertionSuccess();
 }
 
-// The key at the final screen's prompt ends the run with status 0.
-inline void expectNormalEnd(PtySession& s) {
-    ASSERT_TRUE(s.waitForText(std::string(finalPrompt))) << dump(s);
-    s.type("k");
-    auto status = s.waitExit();
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(status->shellStatus(), 0) << status->describe();
+// On from there: the file declined, the printout asked for.
+inline ::testing::AssertionResult askForPrintoutOnly(PtySession& s) {
+    ::testing::AssertionResult reached = reachFileOffer(s);
+    if (!reached) {
+        return reached;
+    }
+    s.type("n\r");
+    if (!waitForPrompt(s, printOffer)) {
+        return ::testing::AssertionFailure() << "no print offer" << dump(s);
+    }
+    s.type("a\r");
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace kadlemor::e2e

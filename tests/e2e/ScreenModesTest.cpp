@@ -23,10 +23,7 @@ void walkToFinalScreen(PtySession& s) {
         {9, "1"},  {10, "4"},  {11, "1"}, {12, "1"}, {13, "N"}, {14, "1"}, {15, "1"},
         {16, "1"}, {17, "1"},  {18, "1"}, {19, "1"}, {20, "1"}, {21, "1"}, {22, "1"},
         {23, "1"}, {24, "1"},  {25, "1"}};
-    for (const auto& [n, text] : answers) {
-        ASSERT_TRUE(waitForPrompt(s, question(n).prompt)) << "question " << n << dump(s);
-        s.type(text + "\r");
-    }
+    ASSERT_NO_FATAL_FAILURE(answerEach(s, answers));
     ASSERT_TRUE(waitForPrompt(s, fileOffer)) << dump(s);
     s.type("A\r");
     ASSERT_TRUE(waitForLineEnded(s, continuePrompt)) << dump(s);
@@ -35,13 +32,6 @@ void walkToFinalScreen(PtySession& s) {
     s.type("N\r");
     ASSERT_TRUE(waitForLineEnded(s, finalPrompt)) << dump(s);
     s.settle();
-}
-
-void endRun(PtySession& s) {
-    s.type("q");
-    auto status = s.waitExit();
-    ASSERT_TRUE(status) << dump(s);
-    EXPECT_EQ(status->shellStatus(), 0) << status->describe();
 }
 
 struct RunRecord {
@@ -64,7 +54,7 @@ RunRecord scriptedRun(std::vector<std::string> environment, std::string screenBe
             run.cells.push_back(s.cell(c, r));
         }
     }
-    endRun(s);
+    expectNormalEnd(s);
     run.file = readFile(s.workDir() + "/vysledek.txt");
     run.output = s.output();
     return run;

@@ -1,6 +1,7 @@
-// What the process meets at its start: a start-up that fails after the
-// terminal went raw (the memory for a huge screen cannot be had), a file-size
-// limit, and SIGCHLD inherited as ignored.
+// A start-up that fails after the terminal went raw: the memory for a huge
+// screen cannot be had. (What else the process may meet at its start is
+// tested where it shows: a file-size limit in ResultFileTest.cpp, SIGCHLD
+// inherited as ignored in PrintoutTest.cpp.)
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -82,94 +81,6 @@ TEST(StartupFailure, OutOfMemoryRestoresTheTerminalAndEndsWithOneLine) {
     }
     EXPECT_EQ(out.find(startPrompt), std::string::npos) << "the intro was shown";
     EXPECT_EQ(out.find("\x1b[6n"), std::string::npos) << "the start-up query went out; its answer would reach the shell";
-}
-
-// Answers that take a run past all 25 questions to the file offer.
-constexpr std::string_view plainAnswers =
-    "1\r100\r1\r16\r1\r1\rn\r1\r1.0\r1\r1\rn\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r";
-
-::testing::AssertionResult reachFileOffer(PtySession& s) {
-    if (!waitForLineEnded(s, startPrompt)) {
-        return ::testing::AssertionFailure() << "no intro" << dump(s);
-    }
-    s.type("x");
-    if (!waitForPrompt(s, question(1).prompt)) {
-        return ::testing::AssertionFailure() << "no first question" << dump(s);
-    }
-    s.type(plainAnswers);
-    if (!waitForPrompt(s, fileOffer)) {
-        return ::testing::AssertionFailure() << "no file offer" << dump(s);
-    }
-    return ::testing::AssertionSuccess();
-}
-
-void expectNormalEnd(PtySession& s) {
-    ASSERT_TRUE(s.waitForText(std::string(finalPrompt))) << dump(s);
-    s.type("k");
-    auto status = s.waitExit();
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(status->shellStatus(), 0) << status->describe();
-    EXPECT_EQ(s.termiosDifference(), "");
-}
-
-// (ulimit -f 1; kadlemor): the result file outgrows the limit. The write
-// fails and is told; SIGXFSZ does not end the program.
-TEST(ProcessSetup, FileSizeLimitMakesTheResultFileFailAndTheRunGoesOn) {
-    SpawnOptions options;
-    options.limits = {{RLIMIT_FSIZE, 1024}};
-    PtySession s(options);
-    ASSERT_TRUE(reachFileOffer(s));
-    s.type("a\r");
-    ASSERT_TRUE(s.waitFor([&] {
-        int r = s.findRow("Chyba: vysledek testu se nepodarilo zapsat do souboru VYSLEDEK.TXT. (File too la");
-        return r > 0 && s.row(r + 1) == "rge)" && s.row(r + 2) == continuePrompt;
-    })) << dump(s);
-    s.type("k");
-    ASSERT_TRUE(waitForPrompt(s, printOffer)) << dump(s);
-    s.type("n\r");
-    ASSERT_NO_FATAL_FAILURE(expectNormalEnd(s));
-}
-
-// Started with SIGCHLD ignored (an inherited "ignore" makes the kernel reap
-// children at once): a spooler that took every byte and ended 0 is still a
-// printout that succeeded.
-TEST(ProcessSetup, InheritedIgnoredChildSignalStillGivesTheSpoolersStatus) {
-    if (::access("/dev/lp0", F_OK) == 0) {
-        GTEST_SKIP() << "a parallel printer device is present; the printout would go there";
-    }
-    std::filesystem::path bin = std::filesystem::temp_directory_path() /
-                                ("kadlemor-good-lp-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(bin);
-    std::ofstream(bin / "lp") << "#!/bin/sh\n"
-                                 "cat > \"$FAKE_LP_DIR/printed\"\n";
-    std::filesystem::permissions(bin / "lp", std::filesystem::perms::owner_all);
-
-    SpawnOptions options;
-    options.ignoredSignals = {SIGCHLD};
-    options.environment = {"PATH=" + bin.string() + ":/usr/bin:/bin",
-                           "FAKE_LP_DIR=" + bin.string()};
-    PtySession s(options);
-    ASSERT_TRUE(reachFileOffer(s));
-    s.type("n\r");
-    ASSERT_TRUE(waitForPrompt(s, printOffer)) << dump(s);
-    s.type("a\r");
-    ASSERT_TRUE(s.waitFor([&] {
-        int r = s.findRow("Vysledek testu se tiskne...");
-        return r > 0 && s.row(r + 1) == continuePrompt;
-    })) << "the printout was not told as done" << dump(s);
-    EXPECT_EQ(s.findRow("Chyba:"), 0) << dump(s);
-    // The spooler had the whole document: its 28 lines.
-    std::string printed = readFile((bin / "printed").string());
-    std::size_t lines = 0;
-    for (std::size_t at = printed.find("\r\n"); at != std::string::npos;
-         at = printed.find("\r\n", at + 2)) {
-        ++lines;
-    }
-    EXPECT_EQ(lines, 28u);
-    s.type("k");
-    ASSERT_NO_FATAL_FAILURE(expectNormalEnd(s));
-    std::error_code ignored;
-    std::filesystem::remove_all(bin, ignored);
 }
 
 }  // namespace

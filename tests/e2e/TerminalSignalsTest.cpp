@@ -19,18 +19,6 @@
 namespace kadlemor::e2e {
 namespace {
 
-// At question 2 with "12" typed, in the prompt's colour.
-void reachQuestionTwo(PtySession& s) {
-    ASSERT_TRUE(s.waitForText(startPrompt)) << dump(s);
-    s.type("\r");
-    ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << dump(s);
-    s.type("5\r");
-    ASSERT_TRUE(waitForPrompt(s, question(2).prompt)) << dump(s);
-    s.type("12");
-    const int behindTyped = static_cast<int>(question(2).prompt.size()) + 3;
-    ASSERT_TRUE(s.waitFor([&] { return s.cursor().column == behindTyped; })) << dump(s);
-}
-
 struct Ending {
     int signal;
     const char* name;
@@ -42,7 +30,7 @@ class TerminatingSignal : public ::testing::TestWithParam<Ending> {};
 // this one writes shows in the terminal's own colours and wraps at the edge.
 TEST_P(TerminatingSignal, RestoresTheTerminalAndEndsWithItsStatus) {
     PtySession s;
-    ASSERT_NO_FATAL_FAILURE(reachQuestionTwo(s));
+    ASSERT_NO_FATAL_FAILURE(reachQuestionTwoWithTwelveTyped(s));
     s.settle();
     const std::string screen = s.screenText();
     const Cursor cursor = s.cursor();
@@ -82,16 +70,12 @@ TEST(InheritedIgnoredSignal, StaysIgnored) {
         SpawnOptions options;
         options.ignoredSignals = {signal};
         PtySession s(options);
-        ASSERT_NO_FATAL_FAILURE(reachQuestionTwo(s));
+        ASSERT_NO_FATAL_FAILURE(reachQuestionTwoWithTwelveTyped(s));
         s.sendSignal(signal);
         s.type("3");
         const int behindTyped = static_cast<int>(question(2).prompt.size()) + 4;
         ASSERT_TRUE(s.waitFor([&] { return s.cursor().column == behindTyped; })) << dump(s);
-        s.type("\x03");
-        auto status = s.waitExit();
-        ASSERT_TRUE(status);
-        EXPECT_EQ(status->shellStatus(), 255) << status->describe();
-        EXPECT_EQ(s.termiosDifference(), "");
+        ASSERT_NO_FATAL_FAILURE(expectBreakEnds(s));
     }
 }
 
@@ -102,7 +86,7 @@ TEST(InheritedIgnoredSignal, StaysIgnored) {
 // lent and taken back at once, as after `fg`.
 TEST(StopAndContinue, TextAfterTheTerminalIsTakenBackKeepsItsColour) {
     PtySession s;
-    ASSERT_NO_FATAL_FAILURE(reachQuestionTwo(s));
+    ASSERT_NO_FATAL_FAILURE(reachQuestionTwoWithTwelveTyped(s));
     s.settle();
     const std::size_t before = s.output().size();
     s.sendSignal(SIGTSTP);
@@ -116,11 +100,7 @@ TEST(StopAndContinue, TextAfterTheTerminalIsTakenBackKeepsItsColour) {
     EXPECT_EQ(s.cell(behindTyped - 1, s.cursor().row).foreground, white) << dump(s);
     s.type("\r");
     ASSERT_TRUE(waitForPrompt(s, question(3).prompt)) << dump(s);
-    s.type("\x03");
-    auto status = s.waitExit();
-    ASSERT_TRUE(status);
-    EXPECT_EQ(status->shellStatus(), 255);
-    EXPECT_EQ(s.termiosDifference(), "");
+    ASSERT_NO_FATAL_FAILURE(expectBreakEnds(s));
 }
 
 // The process ids of a process's children, from /proc.
@@ -144,7 +124,7 @@ TEST(StopAndContinue, UnderAJobControlShellFgGoesOnInTheColourInForce) {
     options.binary = "/bin/sh";
     options.args = {"-mc", "\"$0\"; read line; fg", kadlemorBinary()};
     PtySession s(options);
-    ASSERT_NO_FATAL_FAILURE(reachQuestionTwo(s));
+    ASSERT_NO_FATAL_FAILURE(reachQuestionTwoWithTwelveTyped(s));
     std::vector<pid_t> job = childrenOf(s.pid());
     ASSERT_EQ(job.size(), 1u);
     ::kill(job[0], SIGTSTP);
@@ -163,11 +143,7 @@ TEST(StopAndContinue, UnderAJobControlShellFgGoesOnInTheColourInForce) {
     })) << dump(s);
     const Cursor c = s.cursor();
     EXPECT_EQ(s.cell(c.column - 1, c.row).foreground, white) << dump(s);
-    s.type("\x03");
-    auto status = s.waitExit();
-    ASSERT_TRUE(status);
-    EXPECT_EQ(status->shellStatus(), 255) << status->describe();
-    EXPECT_EQ(s.termiosDifference(), "");
+    ASSERT_NO_FATAL_FAILURE(expectBreakEnds(s));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The terminal around the dialogue: endings by signal and by hangup, no
-// terminal at all, redirected standard streams, and narrow and wide screens.
+// The terminal around the dialogue: endings by hangup, no terminal at all,
+// redirected standard streams, and narrow and wide screens. (Endings by
+// signal: TerminalSignalsTest.cpp.)
 
 #include <gtest/gtest.h>
 
@@ -15,40 +16,6 @@
 namespace kadlemor::e2e {
 namespace {
 
-void reachQuestionTwo(PtySession& s) {
-    ASSERT_TRUE(s.waitForText(startPrompt)) << dump(s);
-    s.type("\r");
-    ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << dump(s);
-    s.type("5\r");
-    ASSERT_TRUE(waitForPrompt(s, question(2).prompt)) << dump(s);
-    s.type("12");
-    const int behindTyped = static_cast<int>(question(2).prompt.size()) + 3;
-    ASSERT_TRUE(s.waitFor([&] { return s.cursor().column == behindTyped; })) << dump(s);
-}
-
-class EndingSignal : public ::testing::TestWithParam<int> {};
-
-TEST_P(EndingSignal, RestoresTheTerminalWritesNothingAndReportsTheSignal) {
-    PtySession s;
-    ASSERT_NO_FATAL_FAILURE(reachQuestionTwo(s));
-    s.settle();
-    const std::string screen = s.screenText();
-    const Cursor cursor = s.cursor();
-    s.sendSignal(GetParam());
-    auto status = s.waitExit();
-    ASSERT_TRUE(status) << "still running after the signal" << dump(s);
-    EXPECT_EQ(status->shellStatus(), 128 + GetParam()) << status->describe();
-    EXPECT_EQ(s.termiosDifference(), "");
-    EXPECT_EQ(s.screenText(), screen) << dump(s);
-    EXPECT_EQ(s.cursor().column, cursor.column);
-    EXPECT_EQ(s.cursor().row, cursor.row);
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGHUP),
-                         [](const auto& info) {
-                             return std::string(info.param == SIGTERM ? "Term" : "Hup");
-                         });
-
 // The terminal goes away under a waiting program: it ends at once, as after
 // SIGHUP, and never spins on the dead terminal. The hangup signals only the
 // session leader: started by a shell that ignores it, the program learns of
@@ -63,7 +30,7 @@ TEST_P(Hangup, EndsAtOnceWithoutSpinning) {
         options.args = {"-c", "trap '' HUP; \"$0\"; exit $?", kadlemorBinary()};
     }
     PtySession s(options);
-    ASSERT_NO_FATAL_FAILURE(reachQuestionTwo(s));
+    ASSERT_NO_FATAL_FAILURE(reachQuestionTwoWithTwelveTyped(s));
     s.closeMaster();
     auto status = s.waitExit();
     ASSERT_TRUE(status) << "still running after the hangup";
@@ -98,12 +65,7 @@ TEST(StandardStreams, NeitherFeedNorCaptureTheDialogue) {
     options.rows = 40;
     PtySession s(options);
     ASSERT_TRUE(waitForLineEnded(s, startPrompt)) << dump(s);
-    s.settle();
-    EXPECT_EQ(s.findRow(boxTop(21)), 0) << "the file fed the intro's key wait" << dump(s);
-    s.type(" ");
-    ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << dump(s);
-    s.settle();
-    EXPECT_TRUE(atPrompt(s, question(1).prompt)) << "the file answered" << dump(s);
+    ASSERT_NO_FATAL_FAILURE(expectIntroWaitsThenFirstQuestionUntouched(s, "the file"));
     EXPECT_EQ(readFile(s.workDir() + "/captured"), "");
 }
 
@@ -146,11 +108,7 @@ TEST(NarrowTerminal, FortyColumnsWrapByTheConsolesRules) {
     ASSERT_TRUE(waitForPrompt(s, question(3).prompt)) << dump(s);
     s.type("2\r");
     ASSERT_TRUE(waitForPrompt(s, question(4).prompt)) << dump(s);
-    s.type("\x03");
-    auto status = s.waitExit();
-    ASSERT_TRUE(status);
-    EXPECT_EQ(status->shellStatus(), 255);
-    EXPECT_EQ(s.termiosDifference(), "");
+    ASSERT_NO_FATAL_FAILURE(expectBreakEnds(s));
 }
 
 TEST(WideTerminal, TwoHundredColumnsKeepEveryLineOnItsRow) {
@@ -171,11 +129,7 @@ TEST(WideTerminal, TwoHundredColumnsKeepEveryLineOnItsRow) {
     EXPECT_EQ(s.row(s.cursor().row - 1), "Pokud mate vice procesoru, sectete jejich frekvence.");
     s.type("200\r");
     ASSERT_TRUE(waitForPrompt(s, question(3).prompt)) << dump(s);
-    s.type("\x03");
-    auto status = s.waitExit();
-    ASSERT_TRUE(status);
-    EXPECT_EQ(status->shellStatus(), 255);
-    EXPECT_EQ(s.termiosDifference(), "");
+    ASSERT_NO_FATAL_FAILURE(expectBreakEnds(s));
 }
 
 // Settings the shell left that differ from the usual ones come back exactly.
@@ -190,12 +144,8 @@ TEST(TerminalSettings, UnusualStartSettingsAreRestoredExactly) {
         t.c_cc[VTIME] = 3;
     };
     PtySession s(options);
-    ASSERT_NO_FATAL_FAILURE(reachQuestionTwo(s));
-    s.type("\x03");
-    auto status = s.waitExit();
-    ASSERT_TRUE(status);
-    EXPECT_EQ(status->shellStatus(), 255);
-    EXPECT_EQ(s.termiosDifference(), "");
+    ASSERT_NO_FATAL_FAILURE(reachQuestionTwoWithTwelveTyped(s));
+    ASSERT_NO_FATAL_FAILURE(expectBreakEnds(s));
     EXPECT_TRUE(s.termiosAtStart().c_iflag & IXANY);
 }
 
@@ -269,16 +219,12 @@ TEST(TerminalEnvironment, TheTerminalsOwnSequencesFollowNoColorAndDumb) {
         ASSERT_TRUE(waitForLineEnded(s, startPrompt)) << dump(s);
         s.type("\r");
         ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << dump(s);
-        s.type("\x03");
-        auto status = s.waitExit();
-        ASSERT_TRUE(status);
-        EXPECT_EQ(status->shellStatus(), 255);
-        EXPECT_EQ(s.termiosDifference(), "");
+        ASSERT_NO_FATAL_FAILURE(expectBreakEnds(s));
         for (const std::string& sequence : c.sent) {
-            EXPECT_NE(s.output().find(sequence), std::string::npos) << testing::PrintToString(sequence);
+            EXPECT_NE(s.output().find(sequence), std::string::npos) << ::testing::PrintToString(sequence);
         }
         for (const std::string& sequence : c.notSent) {
-            EXPECT_EQ(s.output().find(sequence), std::string::npos) << testing::PrintToString(sequence);
+            EXPECT_EQ(s.output().find(sequence), std::string::npos) << ::testing::PrintToString(sequence);
         }
         if (!c.sent.empty()) {
             const std::string& last = c.sent.back();

@@ -12,35 +12,22 @@
 namespace kadlemor::e2e {
 namespace {
 
-// Waits for question n's prompt, then types the answer and Enter.
-void answer(PtySession& s, int n, const std::string& text) {
-    ASSERT_TRUE(waitForPrompt(s, question(n).prompt)) << "question " << n << dump(s);
-    s.type(text + "\r");
-}
-
 void startQuestions(PtySession& s) {
     ASSERT_TRUE(s.waitForText(startPrompt)) << dump(s);
     s.type("\r");
 }
 
+// The row's text starts in this colour: its first three cells.
 void expectRowColour(const PtySession& s, int row, int colour, bool blink) {
-    std::string text = s.row(row);
-    ASSERT_FALSE(text.empty()) << "row " << row << dump(s);
-    for (int c = 1; c <= 3; ++c) {
-        EXPECT_EQ(s.cell(c, row).foreground, colour) << "column " << c << " row " << row << dump(s);
-        EXPECT_EQ(s.cell(c, row).blink, blink) << "column " << c << " row " << row;
-    }
+    ASSERT_FALSE(s.row(row).empty()) << "row " << row << dump(s);
+    expectColour(s, row, 1, 3, colour, blink);
 }
 
 // Ends a run at the final screen: the key, exit code 0, the terminal as found.
 void finish(PtySession& s) {
     ASSERT_TRUE(waitForLineEnded(s, finalPrompt)) << dump(s);
     s.settle();
-    s.type("q");
-    auto status = s.waitExit();
-    ASSERT_TRUE(status) << dump(s);
-    EXPECT_TRUE(status->exited) << status->describe();
-    EXPECT_EQ(status->code, 0);
+    ASSERT_NO_FATAL_FAILURE(expectNormalEnd(s));
     EXPECT_EQ(terminalLeftProblems(s), "") << dump(s);
 }
 
@@ -101,9 +88,7 @@ TEST(WholeRun, TwentyFiveAnswersBothOffersDeclinedFinalScreen) {
         {12, "5"}, {13, "n"}, {14, "6"}, {15, "3"}, {16, "2"}, {17, "4"}, {18, "2"},
         {19, "5"}, {20, "5"}, {21, "4"}, {22, "3"}, {23, "2"}, {24, "9"}, {25, "7"},
     };  // 90 0 150 40 20 30 30 50 70 50 70 20 160 120
-    for (const auto& [n, text] : rest) {
-        ASSERT_NO_FATAL_FAILURE(answer(s, n, text));
-    }
+    ASSERT_NO_FATAL_FAILURE(answerEach(s, rest));
 
     ASSERT_TRUE(waitForPrompt(s, fileOffer)) << dump(s);
     EXPECT_EQ(s.row(s.cursor().row - 1), "");
@@ -162,9 +147,7 @@ TEST(WholeRun, EightyColumnTotalLineLeavesAnEmptyRowOnTheScreen) {
         {10, "0"}, {11, "1"}, {12, "1"}, {13, "n"}, {14, "1"}, {15, "1"}, {16, "1"},
         {17, "1"}, {18, "1"}, {19, "1"}, {20, "1"}, {21, "1"}, {22, "1"}, {23, "1"},
         {24, "1"}, {25, "1"}};
-    for (const auto& [n, text] : answers) {
-        ASSERT_NO_FATAL_FAILURE(answer(s, n, text));
-    }
+    ASSERT_NO_FATAL_FAILURE(answerEach(s, answers));
     ASSERT_TRUE(waitForPrompt(s, fileOffer)) << dump(s);
     s.type("n\r");
     ASSERT_TRUE(waitForPrompt(s, printOffer)) << dump(s);
@@ -200,9 +183,7 @@ TEST_P(ResultFileRun, SkippedQuestionSixAndFileInCodePage437) {
     s.type("\r");
     const std::vector<std::pair<int, std::string>> first = {
         {1, "1"}, {2, "0"}, {3, "1"}, {4, "0"}, {5, "1"}};
-    for (const auto& [n, text] : first) {
-        ASSERT_NO_FATAL_FAILURE(answer(s, n, text));
-    }
+    ASSERT_NO_FATAL_FAILURE(answerEach(s, first));
     // Question 6 passed over: question 7's box follows with one empty line.
     ASSERT_TRUE(waitForPrompt(s, question(7).prompt)) << dump(s);
     {
@@ -230,14 +211,8 @@ TEST_P(ResultFileRun, SkippedQuestionSixAndFileInCodePage437) {
 
     // The file is complete once the confirmation is on the screen.
     const std::string file = readFile(s.workDir() + "/vysledek.txt");
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < file.size()) {
-        std::size_t end = file.find("\r\n", start);
-        ASSERT_NE(end, std::string::npos) << "a line without CR LF at byte " << start;
-        lines.push_back(file.substr(start, end - start));
-        start = end + 2;
-    }
+    const std::vector<std::string> lines = testing::linesOf(file, "\r\n");
+    ASSERT_EQ(testing::joinLines(lines, "\r\n"), file) << "a line without CR LF at the end";
     ASSERT_EQ(lines.size(), 31u);
     EXPECT_EQ(lines[0], "Upozorneni: Spravny obsah tohoto souboru uvidite pouze pri pouziti DOSOVEHO ");
     EXPECT_EQ(lines[1], "prohlizece. (NC, VC, FAR...)");

@@ -11,11 +11,13 @@
 #include "questionnaire/TestRun.h"
 #include "questionnaire/Transcript.h"
 #include "support/MemoryTerminal.h"
+#include "support/Text.h"
 
 namespace kadlemor {
 namespace {
 
 using Lines = std::vector<std::string>;
+using testing::repeated;
 
 constexpr std::size_t introLines = 25;
 
@@ -32,28 +34,11 @@ struct FullRun {
     }
 };
 
-std::string repeat(std::string_view text, std::size_t times) {
-    std::string out;
-    for (std::size_t i = 0; i < times; ++i) {
-        out += text;
-    }
-    return out;
-}
-
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
 // ---- The golden rendering ----
-
-Lines linesOf(std::string_view text) {
-    Lines lines;
-    for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
-        lines.emplace_back(text.substr(0, end));
-        text.remove_prefix(end + 1);
-    }
-    return lines;
-}
 
 // What question n writes at its first asking, up to the wait for the answer;
 // "|" marks where the cursor waits.
@@ -118,12 +103,12 @@ TEST(Catalogue, EveryQuestionIsWrittenAsTheGoldenRenderingShows) {
     ASSERT_EQ(full.run.catalogue().size(), fixtures::golden.size());
     for (const fixtures::GoldenQuestion& golden : fixtures::golden) {
         SCOPED_TRACE("question " + std::to_string(golden.number));
-        EXPECT_EQ(firstAsking(static_cast<std::size_t>(golden.number)), linesOf(golden.rendering));
+        EXPECT_EQ(firstAsking(static_cast<std::size_t>(golden.number)), testing::linesOf(golden.rendering));
         if (golden.isMenu()) {
             // The golden itself: every line of the box is as wide as its top.
-            const std::size_t width = testing::columns(golden.line(0));
+            const int width = testing::columnsOf(golden.line(0));
             for (std::size_t i = 1; i < optionsIn(golden) + 4; ++i) {
-                EXPECT_EQ(testing::columns(golden.line(i)), width) << golden.line(i);
+                EXPECT_EQ(testing::columnsOf(golden.line(i)), width) << golden.line(i);
             }
         }
     }
@@ -292,8 +277,8 @@ TEST(Catalogue, SkippedSpeedQuestionLeavesOneEmptyLineBetweenItsNeighbours) {
     ASSERT_NE(cdAnswer, lines.end());
     ASSERT_GE(lines.end() - cdAnswer, 3);
     EXPECT_EQ(cdAnswer[1], "");
-    EXPECT_EQ(cdAnswer[2], "╔" + repeat("═", 29) + "╗");
-    EXPECT_EQ(cdAnswer[3], "║ TYP ZVUKOVE KARTY" + repeat(" ", 11) + "║");
+    EXPECT_EQ(cdAnswer[2], "╔" + repeated("═", 29) + "╗");
+    EXPECT_EQ(cdAnswer[3], "║ TYP ZVUKOVE KARTY" + repeated(" ", 11) + "║");
     EXPECT_EQ(full.run.scoreSheet().cdSpeed(), 0);
 }
 
@@ -310,7 +295,7 @@ TEST(Catalogue, HintLinesStandBeforeThePromptAtEveryAsking) {
             around.push_back(lines[i - 1] + "|" + lines[i + 1]);
         }
     }
-    const std::string diskBottom = "╚" + repeat("═", 16) + "╝";
+    const std::string diskBottom = "╚" + repeated("═", 16) + "╝";
     EXPECT_EQ(around, (std::vector<std::string>{
                           "|Zadej frekvenci CPU v MHZ (u Cyrixu a AMD skutecnou): x",
                           "|Zadej frekvenci CPU v MHZ (u Cyrixu a AMD skutecnou): 100",

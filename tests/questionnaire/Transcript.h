@@ -7,10 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "fixtures/DialogueTexts.h"
+#include "support/Sgr.h"
+#include "support/Text.h"
 
 namespace kadlemor::testing {
 
@@ -48,59 +51,11 @@ struct Transcript {
     }
 };
 
-// The lines of several parts, one after the other.
-inline std::vector<std::string> join(std::initializer_list<std::vector<std::string>> parts) {
-    std::vector<std::string> out;
-    for (const std::vector<std::string>& part : parts) {
-        out.insert(out.end(), part.begin(), part.end());
-    }
-    return out;
-}
-
-// Columns a UTF-8 text takes: one per code point.
-inline std::size_t columns(std::string_view text) {
-    std::size_t n = 0;
-    for (char c : text) {
-        if ((static_cast<unsigned char>(c) & 0xC0U) != 0x80U) {
-            ++n;
-        }
-    }
-    return n;
-}
-
 inline Transcript readTranscript(std::string_view bytes) {
     Transcript t;
     t.lines.emplace_back();
-    int foreground = 7;
-    bool blink = false;
+    SgrAttributes attributes;
     std::size_t i = 0;
-    auto applySgr = [&](std::string_view params) {
-        std::size_t start = 0;
-        while (start <= params.size()) {
-            std::size_t end = params.find(';', start);
-            if (end == std::string_view::npos) {
-                end = params.size();
-            }
-            int p = 0;
-            for (char c : params.substr(start, end - start)) {
-                p = p * 10 + (c - '0');
-            }
-            if (p == 0) {
-                foreground = 7;
-                blink = false;
-            } else if (p == 5) {
-                blink = true;
-            } else if (p == 25) {
-                blink = false;
-            } else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97)) {
-                const int ansi = p % 10;
-                // The terminal counts red, green, blue; the PC blue, green, red.
-                const int pc = ((ansi & 1) << 2) | (ansi & 2) | ((ansi & 4) >> 2);
-                foreground = p >= 90 ? pc + 8 : pc;
-            }
-            start = end + 1;
-        }
-    };
     while (i < bytes.size()) {
         const char c = bytes[i];
         if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
@@ -111,7 +66,9 @@ inline Transcript readTranscript(std::string_view bytes) {
             const std::string_view params = bytes.substr(i + 2, j - i - 2);
             const char final = j < bytes.size() ? bytes[j] : '\0';
             if (final == 'm') {
-                applySgr(params);
+                for (int parameter : sgrParameters(params)) {
+                    applySgr(parameter, attributes);
+                }
             } else if (final == 'J') {
                 t.clears.push_back(t.lines.size() - 1);
             }
@@ -138,7 +95,9 @@ inline Transcript readTranscript(std::string_view bytes) {
             length = 2;
         }
         t.lines.back().text.append(bytes.substr(i, length));
-        t.lines.back().colours.push_back(foreground + (blink ? 16 : 0));
+        // The terminal's own colour is the console's light grey.
+        const int foreground = attributes.foreground < 0 ? 7 : attributes.foreground;
+        t.lines.back().colours.push_back(foreground + (attributes.blink ? 16 : 0));
         i += length;
     }
     return t;
@@ -148,7 +107,7 @@ inline Transcript readTranscript(std::string_view bytes) {
 inline std::size_t invalidBlocks(std::string_view bytes) {
     std::size_t blocks = 0;
     for (const ShownLine& line : readTranscript(bytes).lines) {
-        blocks += line.text == "Neznama hodnota!" ? 1U : 0U;
+        blocks += line.text == fixtures::invalidValue ? 1U : 0U;
     }
     return blocks;
 }

@@ -73,7 +73,7 @@ protected:
         EXPECT_EQ(screenRow(d.console, 2), std::string(testing::printOffer) + "a");
         std::string notice = noticeAt(d.console, 3);
         int promptRow = notice.size() > 80 ? 5 : 4;
-        EXPECT_EQ(screenRow(d.console, promptRow), testing::continueLine);
+        EXPECT_EQ(screenRow(d.console, promptRow), testing::continuePrompt);
         EXPECT_EQ(d.console.cell(1, promptRow).attribute, blinkingRed);
         EXPECT_EQ(d.terminal.keysLeft(), 0U);
         EXPECT_EQ(d.console.takeReadStatus(), ReadStatus::ok);
@@ -354,8 +354,6 @@ TEST_F(PrinterChannelTest, PrintoutArrivesUnalteredThroughTheScheduler) {
     if (!PrivateCups::installed()) {
         GTEST_SKIP() << "cupsd is not installed";
     }
-    ScopedEnv noLpDest("LPDEST", std::nullopt);
-    ScopedEnv noPrinter("PRINTER", std::nullopt);
     PrivateCups cups;
     ASSERT_TRUE(cups.start()) << cups.problem();
     ASSERT_TRUE(cups.addQueue()) << cups.problem();

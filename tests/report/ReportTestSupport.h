@@ -19,32 +19,34 @@
 #include <gtest/gtest.h>
 
 #include "console/Console.h"
+#include "fixtures/DialogueTexts.h"
 #include "console/OutputChannel.h"
 #include "questionnaire/QuestionEngine.h"
+#include "support/ConsoleRows.h"
 #include "support/MemoryTerminal.h"
+#include "support/Text.h"
 
 namespace kadlemor::testing {
 
 // The texts of the dialogue around the report, as the user reads them.
-inline constexpr std::string_view fileOffer = "Prejete si zapsat vysledek testu do souboru? (A/N): ";
-inline constexpr std::string_view printOffer = "Prejete si vysledek testu vytisknout? (A/N): ";
+using fixtures::continuePrompt;
+using fixtures::fileFailed;
+using fixtures::fileOffer;
+using fixtures::fileWritten;
+using fixtures::finalPrompt;
+using fixtures::printFailed;
+using fixtures::printing;
+using fixtures::printOffer;
 inline constexpr std::string_view warningLine1 =
     "Upozorneni: Spravny obsah tohoto souboru uvidite pouze pri pouziti DOSOVEHO ";
 inline constexpr std::string_view warningLine2 = "prohlizece. (NC, VC, FAR...)";
-inline constexpr std::string_view fileWritten = "Vysledek testu byl zapsan do souboru VYSLEDEK.TXT.";
-inline constexpr std::string_view fileFailed =
-    "Chyba: vysledek testu se nepodarilo zapsat do souboru VYSLEDEK.TXT.";
-inline constexpr std::string_view printing = "Vysledek testu se tiskne...";
-inline constexpr std::string_view printFailed = "Chyba: vysledek testu se nepodarilo vytisknout.";
-inline constexpr std::string_view continueLine = "Pokracujte libovolnou klavesou...";
-inline constexpr std::string_view closingLine = "Program muzete ukoncit stiskem libovolne klavesy...";
 inline constexpr std::string_view credit =
     "Napsal autor programu KADLEMOR pro firmu Kadlemor Software, prava vyhrazena.";
 
 // The three banner lines: double rules, the name and version in the middle.
 const std::array<std::string, 3> bannerLines = {
     "\xC9" + std::string(77, '\xCD') + "\xBB",
-    "\xCC" + std::string(27, '\xCD') + " KADLEMOR. Verze 0,27. " + std::string(27, '\xCD') + "\xB9",
+    "\xCC" + std::string(27, '\xCD') + std::string(fixtures::bannerTitle) + std::string(27, '\xCD') + "\xB9",
     "\xC8" + std::string(77, '\xCD') + "\xBC",
 };
 
@@ -111,15 +113,6 @@ inline std::vector<std::string> expectedDocument(std::string_view field) {
     return lines;
 }
 
-inline std::string joinLines(const std::vector<std::string>& lines) {
-    std::string bytes;
-    for (const std::string& line : lines) {
-        bytes += line;
-        bytes += "\r\n";
-    }
-    return bytes;
-}
-
 // Every text and line end as it arrives.
 class RecordingChannel final : public OutputChannel {
 public:
@@ -138,16 +131,6 @@ private:
     std::vector<std::string> lines_;
     std::string current_;
 };
-
-// One row of the console's screen, trailing blanks dropped.
-inline std::string screenRow(const Console& console, int row) {
-    std::string text;
-    for (int column = 1; column <= console.size().columns; ++column) {
-        text += static_cast<char>(console.cell(column, row).character);
-    }
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
 
 inline std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

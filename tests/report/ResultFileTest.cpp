@@ -104,7 +104,7 @@ TEST_F(ResultFileTest, FileOfferWritesThirtyOneLines) {
     EXPECT_EQ(screenRow(d.console, 1), std::string(testing::fileOffer) + "a");
     EXPECT_EQ(screenRow(d.console, 2), testing::fileWritten);
     EXPECT_EQ(d.console.cell(1, 2).attribute, white);
-    EXPECT_EQ(screenRow(d.console, 3), testing::continueLine);
+    EXPECT_EQ(screenRow(d.console, 3), testing::continuePrompt);
     EXPECT_EQ(d.console.cell(1, 3).attribute, blinkingRed);
     EXPECT_EQ(d.console.cursor().row, 4);
     EXPECT_EQ(d.console.attribute(), white);
@@ -422,7 +422,7 @@ TEST_F(ResultFileTest, FailureIsReportedAndTheRunGoesOn) {
         ASSERT_LT(line.size(), 160U);
         EXPECT_EQ(screenRow(d.console, 2), line.substr(0, 80));
         EXPECT_EQ(screenRow(d.console, 3), line.substr(80));
-        EXPECT_EQ(screenRow(d.console, 4), testing::continueLine);
+        EXPECT_EQ(screenRow(d.console, 4), testing::continuePrompt);
         EXPECT_EQ(d.console.cell(1, 4).attribute, blinkingRed);
 
         offerPrintout(d.engine, d.console, printer, 1234);

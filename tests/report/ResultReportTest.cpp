@@ -99,7 +99,7 @@ TEST(ResultReport, FinalScreenFillsTheScreen) {
     }
     EXPECT_EQ(testing::screenRow(console, 22), testing::credit);
     EXPECT_EQ(testing::screenRow(console, 23), "");
-    EXPECT_EQ(testing::screenRow(console, 24), testing::closingLine);
+    EXPECT_EQ(testing::screenRow(console, 24), testing::finalPrompt);
     EXPECT_EQ(rowAttribute(console, 24), blinkingRed);
     EXPECT_EQ(testing::screenRow(console, 25), "");
     EXPECT_EQ(console.cursor().row, 25);
@@ -126,7 +126,7 @@ TEST(ResultReport, SixColumnTotalWrapsOnTheScreen) {
     EXPECT_EQ(testing::screenRow(console, 4), "");
     EXPECT_EQ(testing::screenRow(console, 5), testing::bannerLines[2]);
     EXPECT_EQ(testing::screenRow(console, 7), screenTable[0]);
-    EXPECT_EQ(testing::screenRow(console, 26), testing::closingLine);
+    EXPECT_EQ(testing::screenRow(console, 26), testing::finalPrompt);
 }
 
 }  // namespace

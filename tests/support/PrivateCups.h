@@ -2,8 +2,8 @@
 
 // A CUPS scheduler of the test's own: cupsd in the foreground with its whole
 // state in a temporary directory, reached through a Unix socket there
-// (CUPS_SERVER points at it while the fixture lives). Its one queue "q"
-// writes every job's bytes, unaltered, into a file.
+// (CUPS_SERVER points at it while the fixture lives, LPDEST and PRINTER are
+// unset). Its one queue "q" writes every job's bytes, unaltered, into a file.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -125,9 +125,11 @@ public:
                   "*DefaultPaperDimension: A4\n*PaperDimension A4: \"595 842\"\n");
 
         // The client, too, reads its settings (lpoptions, client.conf) only
-        // from here, so no default destination of the machine or the user
-        // gets in.
+        // from here, and no destination named in the environment counts, so
+        // no default destination of the machine or the user gets in.
         server_.emplace("CUPS_SERVER", socket().string());
+        lpDest_.emplace("LPDEST", std::nullopt);
+        printer_.emplace("PRINTER", std::nullopt);
         serverRoot_.emplace("CUPS_SERVERROOT", (dir_ / "root").string());
         home_.emplace("HOME", dir_.string());
         std::string conf = (dir_ / "cupsd.conf").string();
@@ -186,6 +188,8 @@ public:
             }
             pid_ = -1;
         }
+        printer_.reset();
+        lpDest_.reset();
         home_.reset();
         serverRoot_.reset();
         server_.reset();
@@ -246,6 +250,8 @@ private:
     std::optional<ScopedEnv> server_;
     std::optional<ScopedEnv> serverRoot_;
     std::optional<ScopedEnv> home_;
+    std::optional<ScopedEnv> lpDest_;
+    std::optional<ScopedEnv> printer_;
     std::string problem_;
 };
 
