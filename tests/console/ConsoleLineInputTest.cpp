@@ -112,6 +112,23 @@ TEST(LineInput, EachKeyIsEchoedAtOnce) {
     EXPECT_EQ(terminal.writeCount(), 4u);
 }
 
+TEST(LineInput, KeysTypedAheadAreEchoedWithTheNextWait) {
+    MemoryTerminal terminal({80, 25}, {1, 1});
+    Console console(terminal);
+    console.setColour(15);
+    console.writeText("P: ");
+    // A whole answer arrived in one read: taking its keys is no wait, so
+    // nothing goes out until the program waits for the next key.
+    terminal.typeAhead("12\r");
+    EXPECT_EQ(console.readWholeNumber(), 12);
+    console.discardRestOfLine();
+    EXPECT_EQ(terminal.writeCount(), 0u);
+    console.writeText("Q: ");
+    terminal.type("x");
+    console.waitForKey();
+    EXPECT_EQ(terminal.writes(), (std::vector<std::string>{"\x1b[0;97mP: 12\r\nQ: "}));
+}
+
 struct BreakCase {
     const char* name;
     void (*script)(MemoryTerminal&, Console&);

@@ -37,6 +37,14 @@ public:
             push(Key{static_cast<std::uint8_t>(c), 0});
         }
     }
+    // Text typed ahead: its keys are queued already, so reading them is no
+    // wait (keyQueued).
+    void typeAhead(std::string_view text) {
+        for (char c : text) {
+            push(Key{static_cast<std::uint8_t>(c), 0});
+            events_.back().queued = true;
+        }
+    }
     void press(Key key) { push(key); }
     // A two-part key (cursor key, function key): code 0 and its scan code.
     void pressTwoPart(std::uint8_t scan) { press(Key{0, scan}); }
@@ -96,6 +104,7 @@ public:
         output_.append(bytes);
         writes_.emplace_back(bytes);
     }
+    bool keyQueued() const override { return !events_.empty() && events_.front().queued; }
     KeyResult readKey(Key& key) override {
         if (events_.empty()) {
             throw KeyboardExhausted{};
@@ -140,6 +149,7 @@ private:
         bool isWake = false;
         std::optional<Resize> resize;
         bool resumed = false;
+        bool queued = false;
     };
     void push(Key key, bool isBreak = false, bool isWake = false, std::optional<Resize> resize = std::nullopt,
               bool resumed = false) {
