@@ -126,8 +126,11 @@ void Screen::lineFeed(std::uint8_t attribute) {
 
 void Screen::scrollUp(std::uint8_t attribute) {
     // The top row, blanked, becomes the bottom one.
-    const auto top = cells_.begin() + static_cast<std::ptrdiff_t>(rowStart(1));
-    std::fill(top, top + size_.columns, Cell{' ', attribute});
+    const auto columns = static_cast<std::size_t>(size_.columns);
+    if (blankRow_.size() != columns || blankRow_.front().attribute != attribute) {
+        blankRow_.assign(columns, Cell{' ', attribute});
+    }
+    std::copy(blankRow_.begin(), blankRow_.end(), cells_.begin() + static_cast<std::ptrdiff_t>(rowStart(1)));
     firstRow_ = firstRow_ + 1 == size_.rows ? 0 : firstRow_ + 1;
 }
 

@@ -76,6 +76,9 @@ private:
     // The rows in a ring: a scroll blanks the top row and makes it the
     // bottom one instead of moving every cell.
     std::vector<Cell> cells_;
+    // One row of blanks in the attribute of the last scroll, copied whole
+    // into the row a scroll frees.
+    std::vector<Cell> blankRow_;
     int firstRow_ = 0;  // where row 1 is stored
 };
 
