@@ -12,7 +12,8 @@ namespace kadlemor {
 // What the result file and the printer share. Text and line ends go on only
 // while the shared read status is ok; a failure sets it to failed and keeps
 // the system's words for the first one.
-class GuardedChannel : public OutputChannel {
+// OutputChannel is a virtual base, so that a channel can also be a Printer.
+class GuardedChannel : public virtual OutputChannel {
 public:
     GuardedChannel(const GuardedChannel&) = delete;
     GuardedChannel& operator=(const GuardedChannel&) = delete;

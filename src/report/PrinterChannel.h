@@ -7,6 +7,7 @@
 
 #include "console/UniqueFd.h"
 #include "report/GuardedChannel.h"
+#include "report/Printer.h"
 #include "report/WriteCall.h"
 
 namespace kadlemor {
@@ -19,7 +20,7 @@ namespace kadlemor {
 // The process must ignore SIGPIPE, so that a spooler that quits early makes
 // a write fail instead of ending the program, and must leave SIGCHLD at its
 // default, so that the spooler's exit status can be waited for.
-class PrinterChannel final : public GuardedChannel {
+class PrinterChannel final : public GuardedChannel, public Printer {
 public:
     static constexpr std::string_view firstParallelPrinter = "/dev/lp0";
 
@@ -33,7 +34,8 @@ public:
 
     // The end of one printout. The device stays open; the spooler gets the
     // end of its input and is waited for, and its exit status decides.
-    void finishPrintout();
+    void finishPrintout() override;
+    const std::string& failureReason() const override { return GuardedChannel::failureReason(); }
 
     bool usesDevice() const { return static_cast<bool>(device_); }
 

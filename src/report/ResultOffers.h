@@ -5,7 +5,7 @@
 
 #include "console/Console.h"
 #include "questionnaire/QuestionEngine.h"
-#include "report/PrinterChannel.h"
+#include "report/Printer.h"
 #include "report/ResultReport.h"
 
 namespace kadlemor {
@@ -28,12 +28,12 @@ inline constexpr std::string_view continuePrompt = "Pokracujte libovolnou klaves
 void writeResultFile(const ResultReport& report, Console& console);
 // The printer path after an "A": the printout, then the printing notice (or
 // what went wrong) and a key wait.
-void printResult(const ResultReport& report, PrinterChannel& printer, Console& console);
+void printResult(const ResultReport& report, Printer& printer, Console& console);
 
 // Closing place 2: the file offer.
 void offerResultFile(QuestionEngine& engine, Console& console, std::int16_t total);
 // Closing place 3: an empty line and the print offer.
-void offerPrintout(QuestionEngine& engine, Console& console, PrinterChannel& printer,
+void offerPrintout(QuestionEngine& engine, Console& console, Printer& printer,
                    std::int16_t total);
 
 }  // namespace kadlemor

@@ -44,7 +44,7 @@ void writeResultFile(const ResultReport& report, Console& console) {
     reportOutcome(console, fileWrittenNotice, fileFailedNotice, file.failureReason());
 }
 
-void printResult(const ResultReport& report, PrinterChannel& printer, Console& console) {
+void printResult(const ResultReport& report, Printer& printer, Console& console) {
     // The screen is up to date while the printer may keep us waiting.
     console.flush();
     report.writeDocument(printer);
@@ -58,7 +58,7 @@ void offerResultFile(QuestionEngine& engine, Console& console, std::int16_t tota
     }
 }
 
-void offerPrintout(QuestionEngine& engine, Console& console, PrinterChannel& printer,
+void offerPrintout(QuestionEngine& engine, Console& console, Printer& printer,
                    std::int16_t total) {
     console.endLine();
     if (engine.askYesNo(printOfferPrompt) == 'A') {
@@ -66,7 +66,7 @@ void offerPrintout(QuestionEngine& engine, Console& console, PrinterChannel& pri
     }
 }
 
-void addResultSteps(TestRun& run, PrinterChannel& printer) {
+void addResultSteps(TestRun& run, Printer& printer) {
     run.setClosingStep(ClosingPlace::fileOffer, [&run] {
         offerResultFile(run.engine(), run.console(), run.scoreSheet().total());
     });
