@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "console/KeyDecoder.h"
+#include "console/Terminal.h"
+#include "console/TerminalEnvironment.h"
+#include "web/Host.h"
+
+namespace kadlemor {
+
+// The page's terminal (xterm.js) as the console's Terminal. Its bytes go
+// through the program's own key decoder, so keys, Esc and two-part keys mean
+// what they mean on Linux; the cursor and device attributes queries are
+// answered by the page's terminal itself. Ctrl-C (byte 3) is the break key:
+// the page has no signals, so the byte is taken out of the input wherever it
+// comes and only sets the break request. The terminal speaks UTF-8 and
+// colour, and it is sent the same sequences as a Linux terminal.
+class WebTerminal final : public Terminal, private InputSink {
+public:
+    // Keys typed ahead are kept up to this many; the rest is dropped.
+    static constexpr std::size_t maxQueued = 4096;
+    static constexpr int maxSide = 4096;
+    static constexpr std::uint8_t breakByte = 3;
+
+    // Sends the start of the run (autowrap off).
+    explicit WebTerminal(Host& host);
+
+    ScreenSize size() const override { return size_; }
+    TerminalTraits traits() const override { return traits_; }
+    CellPosition startCursor() override;
+    bool takeResize(ScreenSize& size, std::optional<CellPosition>& cursor) override;
+    bool takeResumed() override { return false; }
+    void write(std::string_view bytes) override;
+    bool keyQueued() const override { return !keys_.empty(); }
+    KeyResult readKey(Key& key) override;
+    bool takeBreakRequest() override;
+    void discardTypeahead() override;
+    [[noreturn]] void endProgram(int status) override;
+
+private:
+    void take(const InputEvent& event) override;
+    // What the terminal sent, through the decoder; a break byte sets the flag.
+    void feed(const std::string& bytes);
+    // Asks where the cursor stands and waits at most the reply bound for the
+    // answer, keys typed meanwhile queued in order.
+    std::optional<CellPosition> askCursor();
+    ScreenSize sizeNow();
+
+    Host& host_;
+    TerminalTraits traits_;
+    TerminalSequences sequences_;
+    KeyDecoder decoder_;
+    ScreenSize size_;
+    std::deque<Key> keys_;
+    std::optional<CellPosition> reported_;
+    bool attributesSeen_ = false;
+    bool breakRequested_ = false;
+    bool startAsked_ = false;
+    CellPosition start_;
+};
+
+}  // namespace kadlemor
