@@ -4,10 +4,11 @@
 // products, shifts, comparison and the nearest extended real to a fraction.
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "console/ExtendedReal.h"
 
 namespace kadlemor::fuzz {
 
@@ -178,7 +179,7 @@ private:
 
 // The extended real nearest to p / q (ties to even), for p, q > 0 and a
 // quotient well inside the normal range.
-inline long double nearestExtended(const BigNumber& p, const BigNumber& q) {
+inline ExtendedReal nearestExtended(const BigNumber& p, const BigNumber& q) {
     long long scale = 64 - (static_cast<long long>(p.bitLength()) - static_cast<long long>(q.bitLength()));
     for (;;) {
         BigNumber num = scale >= 0 ? p.shiftedLeft(static_cast<std::size_t>(scale)) : p;
@@ -196,11 +197,11 @@ inline long double nearestExtended(const BigNumber& p, const BigNumber& q) {
         int half = compare(num.shiftedLeft(1), den);
         if (half > 0 || (half == 0 && (m & 1) != 0)) {
             if (m == UINT64_MAX) {
-                return std::ldexp(static_cast<long double>(std::uint64_t{1} << 63), static_cast<int>(1 - scale));
+                return ExtendedReal::fromBinary(false, std::uint64_t{1} << 63, static_cast<std::int32_t>(1 - scale));
             }
             ++m;
         }
-        return std::ldexp(static_cast<long double>(m), static_cast<int>(-scale));
+        return ExtendedReal::fromBinary(false, m, static_cast<std::int32_t>(-scale));
     }
 }
 

@@ -7,7 +7,6 @@
 // the read status. The keys are all typed ahead; the operations run in order
 // for as long as the typed lines can satisfy them.
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -153,16 +152,14 @@ BigNumber largestTimes(const BigNumber& q) {
 }
 
 // Whether |r| is within 2^-48 relative (plus a few subnormal steps) of p / q.
-bool closeTo(long double r, const BigNumber& p, const BigNumber& q) {
-    constexpr std::size_t base = 16600;  // covers every binary exponent of an extended real
+bool closeTo(const ExtendedReal& r, const BigNumber& p, const BigNumber& q) {
+    constexpr std::int32_t base = 16600;  // covers every binary exponent of an extended real
     BigNumber scaledR;
-    long double magnitude = std::fabs(r);
-    if (magnitude != 0) {
-        int e2 = 0;
-        long double fraction = std::frexp(magnitude, &e2);
-        auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
-        long long shift = static_cast<long long>(e2) - 64 + static_cast<long long>(base);
-        scaledR = product(BigNumber(m), q).shiftedLeft(static_cast<std::size_t>(shift));
+    if (!r.isZero()) {
+        // r = significand * 2^unit, the unit that of the lowest bit.
+        const std::int32_t biased = r.biasedExponent() == 0 ? 1 : r.biasedExponent();
+        const std::int32_t unit = biased - ExtendedReal::bias - 63;
+        scaledR = product(BigNumber(r.significand()), q).shiftedLeft(static_cast<std::size_t>(unit + base));
     }
     BigNumber scaledV = p.shiftedLeft(base);
     BigNumber error = compare(scaledR, scaledV) >= 0 ? difference(scaledR, scaledV) : difference(scaledV, scaledR);
@@ -171,24 +168,24 @@ bool closeTo(long double r, const BigNumber& p, const BigNumber& q) {
 }
 
 // Checks the console's real-number result against the token.
-void checkReal(std::string_view token, long double r, bool ok) {
+void checkReal(std::string_view token, const ExtendedReal& r, bool ok) {
     RealToken t = parseRealToken(token);
     if (!t.syntaxOk) {
-        require(!ok && r == 0, "a real token outside the grammar was accepted");
+        require(!ok && r.isZero(), "a real token outside the grammar was accepted");
         return;
     }
     if (!ok) {
-        require(r == 0, "a failed real read did not return 0");
+        require(r.isZero(), "a failed real read did not return 0");
     }
-    require(!std::isnan(r) && !std::isinf(r), "a real read returned NaN or infinity");
+    require(!r.isInfinite(), "a real read returned infinity");
     if (t.mantissa.isZero()) {
-        require(ok && r == 0, "a zero mantissa did not read as 0");
+        require(ok && r.isZero(), "a zero mantissa did not read as 0");
         return;
     }
     if (t.significantDigits <= 19 && t.k >= -27 && t.k <= 27) {
         BigNumber p, q;
         exactFraction(t, p, q);
-        long double expected = nearestExtended(p, q);
+        const ExtendedReal expected = nearestExtended(p, q);
         require(ok, "a real read within range failed");
         require(r == (t.negative ? -expected : expected), "a real read is not the correctly rounded value");
         return;
@@ -211,10 +208,10 @@ void checkReal(std::string_view token, long double r, bool ok) {
     if (!ok) {
         return;
     }
-    require(r == 0 || std::signbit(r) == t.negative, "a real read has the wrong sign");
+    require(r.isZero() || r.negative() == t.negative, "a real read has the wrong sign");
     // Where 10^-k itself leaves the extended range, the division by it may
     // underflow to 0 although the quotient would be representable.
-    if (r == 0 && t.k <= -4933) {
+    if (r.isZero() && t.k <= -4933) {
         return;
     }
     require(closeTo(r, p, q), "a real read is too far from the exact value");
@@ -329,10 +326,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     return 0;
                 }
             }
-            long double value = console.readRealNumber();
+            const ExtendedReal value = console.readRealNumber();
             bool ok = console.status() == ReadStatus::ok;
             if (model.failed) {
-                require(!ok && value == 0, "a real read while failed did something");
+                require(!ok && value.isZero(), "a real read while failed did something");
             } else {
                 checkReal(*token, value, ok);
                 next.failed = !ok;  // the status is judged by checkReal

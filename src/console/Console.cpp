@@ -166,12 +166,12 @@ std::int32_t Console::readWholeNumber() {
 
 ExtendedReal Console::readRealNumber() {
     if (status_ == ReadStatus::failed) {
-        return 0.0L;
+        return ExtendedReal{};
     }
     const numbers::RealNumber number = numbers::parseRealNumber(scanToken(realTokenLimit));
     if (!number.ok) {
         status_ = ReadStatus::failed;
-        return 0.0L;
+        return ExtendedReal{};
     }
     return number.value;
 }

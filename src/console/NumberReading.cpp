@@ -1,10 +1,8 @@
 #include "console/NumberReading.h"
 
-#include <cmath>
+#include <array>
+#include <bit>
 #include <cstddef>
-#include <limits>
-
-#include "console/ExtendedRealBits.h"
 
 namespace kadlemor::numbers {
 namespace {
@@ -34,75 +32,66 @@ bool takeSign(std::string_view token, std::size_t& i) {
     return false;
 }
 
-static_assert(std::numeric_limits<ExtendedReal>::max_exponent10 == 4932);
+// The largest n with 10^n inside the extended range (about 1.19 * 10^4932).
+constexpr std::int32_t largestPowerOfTen = 4932;
 
-__extension__ using Uint128 = unsigned __int128;
-
-// A positive number significand * 2^exponent, the significand's top bit set.
-struct WideReal {
-    Uint128 significand = 0;
-    std::int32_t exponent = 0;
-};
-
-std::uint64_t high64(Uint128 v) { return static_cast<std::uint64_t>(v >> 64); }
-std::uint64_t low64(Uint128 v) { return static_cast<std::uint64_t>(v); }
-
-// The product cut to its top 128 bits: at most 2^-127 relative below it.
-WideReal multiply(const WideReal& a, const WideReal& b) {
-    const Uint128 a1 = high64(a.significand);
-    const Uint128 a0 = low64(a.significand);
-    const Uint128 b1 = high64(b.significand);
-    const Uint128 b0 = low64(b.significand);
-    const Uint128 p11 = a1 * b1;
-    const Uint128 p10 = a1 * b0;
-    const Uint128 p01 = a0 * b1;
-    const Uint128 p00 = a0 * b0;
-    // The middle column, with its carries, then the top 128 of 256 bits.
-    const Uint128 middle = Uint128{high64(p00)} + low64(p10) + low64(p01);
-    Uint128 top = p11 + high64(p10) + high64(p01) + high64(middle);
-    const std::uint64_t next = low64(middle);
-    WideReal product;
-    product.exponent = a.exponent + b.exponent + 128;
-    if ((high64(top) >> 63) == 0) {
-        top = (top << 1) | (next >> 63);
-        --product.exponent;
-    }
-    product.significand = top;
-    return product;
-}
-
-// 10 to the n-th, n >= 0, rounded to the nearest extended value; infinite
-// where it leaves the extended range. By squaring in 128 bits: exact up to
-// 10^38, and far too close for a wrong rounding beyond.
+// 10^n = 5^n * 2^n, n >= 0, rounded to the nearest extended value; infinite
+// beyond the range. 5^n is formed exactly in 32-bit pieces (at most 11452
+// bits), so the rounding of its top bits is right for every n.
 ExtendedReal powerOfTen(std::int32_t n) {
-    if (n > std::numeric_limits<ExtendedReal>::max_exponent10) {
-        return std::numeric_limits<ExtendedReal>::infinity();
+    if (n > largestPowerOfTen) {
+        return ExtendedReal::infinity();
     }
-    WideReal result{Uint128{1} << 127, -127};
-    WideReal base{Uint128{10} << 124, -124};
-    auto rest = static_cast<std::uint32_t>(n);
-    while (rest != 0) {
-        if ((rest & 1U) != 0) {
-            result = multiply(result, base);
+    std::array<std::uint32_t, 360> limbs{};
+    limbs[0] = 1;
+    std::size_t used = 1;
+    auto multiply = [&](std::uint32_t factor) {
+        std::uint64_t carry = 0;
+        for (std::size_t i = 0; i < used; ++i) {
+            const std::uint64_t t = std::uint64_t{limbs[i]} * factor + carry;
+            limbs[i] = static_cast<std::uint32_t>(t);
+            carry = t >> 32;
         }
-        rest >>= 1;
-        if (rest != 0) {
-            base = multiply(base, base);
+        if (carry != 0) {
+            limbs[used++] = static_cast<std::uint32_t>(carry);
         }
+    };
+    constexpr std::uint32_t fivePow13 = 1220703125U;
+    std::int32_t rest = n;
+    for (; rest >= 13; rest -= 13) {
+        multiply(fivePow13);
     }
-    std::uint64_t significand = high64(result.significand);
-    std::int32_t exponent = result.exponent + 64;
-    const std::uint64_t dropped = low64(result.significand);
-    const std::uint64_t half = std::uint64_t{1} << 63;
-    if (dropped > half || (dropped == half && (significand & 1U) != 0)) {
-        ++significand;
-        if (significand == 0) {
-            significand = half;
-            ++exponent;
-        }
+    for (; rest > 0; --rest) {
+        multiply(5U);
     }
-    // significand * 2^exponent with the integer bit at 63.
-    return fromBits({significand, static_cast<std::uint16_t>(exponent + 63 + ExtendedBits::bias)});
+    // The 64 bits from bit `from` up (zeros above the top).
+    auto bitsFrom = [&](std::size_t from) {
+        std::uint64_t out = 0;
+        for (std::size_t bit = 0; bit < 64; bit += 32) {
+            const std::size_t at = from + bit;
+            const std::size_t limb = at / 32;
+            const auto shift = static_cast<unsigned>(at % 32);
+            std::uint64_t piece = limb < used ? limbs[limb] >> shift : 0;
+            if (shift != 0 && limb + 1 < used) {
+                piece |= std::uint64_t{limbs[limb + 1]} << (32 - shift);
+            }
+            out |= (piece & 0xFFFFFFFFU) << bit;
+        }
+        return out;
+    };
+    const std::size_t length = 32 * used - static_cast<std::size_t>(std::countl_zero(limbs[used - 1]));
+    const std::size_t from = length > 128 ? length - 128 : 0;
+    std::uint64_t low = bitsFrom(from);
+    // A set bit below the 128 taken stands for all of them: it lies far
+    // below the rounding bit, so it only breaks what would look like a tie.
+    for (std::size_t i = 0; i < from / 32 && (low & 1U) == 0; ++i) {
+        low |= limbs[i] != 0 ? 1U : 0U;
+    }
+    if (from % 32 != 0 && (limbs[from / 32] & ((std::uint32_t{1} << (from % 32)) - 1)) != 0) {
+        low |= 1U;
+    }
+    return ExtendedReal::fromBinary(false, bitsFrom(from + 64), low,
+                                    n + static_cast<std::int32_t>(from));
 }
 
 }  // namespace
@@ -151,17 +140,17 @@ RealNumber parseRealNumber(std::string_view token) {
     const bool negative = takeSign(token, i);
 
     // Every mantissa digit, before and after the point, goes into one number.
-    ExtendedReal mantissa = 0.0L;
+    ExtendedReal mantissa;
     bool mantissaSeen = false;
     std::int32_t digitsAfterPoint = 0;
     for (; i < token.size() && isDecimalDigit(token[i]); ++i) {
-        mantissa = mantissa * 10.0L + static_cast<ExtendedReal>(token[i] - '0');
+        mantissa = mantissa.timesTenPlus(static_cast<std::uint8_t>(token[i] - '0'));
         mantissaSeen = true;
     }
     if (i < token.size() && token[i] == '.') {
         mantissaSeen = true;
         for (++i; i < token.size() && isDecimalDigit(token[i]); ++i) {
-            mantissa = mantissa * 10.0L + static_cast<ExtendedReal>(token[i] - '0');
+            mantissa = mantissa.timesTenPlus(static_cast<std::uint8_t>(token[i] - '0'));
             ++digitsAfterPoint;
         }
     }
@@ -185,18 +174,19 @@ RealNumber parseRealNumber(std::string_view token) {
     const std::int32_t k = exponent - digitsAfterPoint;
     const std::int32_t magnitude = k < 0 ? -k : k;
     ExtendedReal value = mantissa;
-    ExtendedReal power = powerOfTen(magnitude);
-    if (std::isfinite(power)) {
+    const ExtendedReal power = powerOfTen(magnitude);
+    if (!power.isInfinite()) {
         value = k < 0 ? value / power : value * power;
     } else {
         // 10^|k| is beyond the range although the result may not be (many
-        // digits and a very small exponent); two finite halves keep it right,
-        // and a zero mantissa stays 0 instead of becoming 0 times infinity.
-        ExtendedReal first = powerOfTen(magnitude / 2);
-        ExtendedReal second = powerOfTen(magnitude - magnitude / 2);
+        // digits and a very small exponent); two halves keep it right. A
+        // half that is itself beyond the range divides the value to 0, and
+        // a zero mantissa times the two finite halves of 10^4998 stays 0.
+        const ExtendedReal first = powerOfTen(magnitude / 2);
+        const ExtendedReal second = powerOfTen(magnitude - magnitude / 2);
         value = k < 0 ? value / first / second : value * first * second;
     }
-    if (std::isinf(value)) {
+    if (value.isInfinite()) {
         return {};
     }
     return {negative ? -value : value, true};

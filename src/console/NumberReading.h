@@ -13,7 +13,7 @@ struct WholeNumber {
 };
 
 struct RealNumber {
-    ExtendedReal value = 0.0L;
+    ExtendedReal value;
     bool ok = false;
 };
 

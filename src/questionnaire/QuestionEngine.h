@@ -47,7 +47,7 @@ struct Answer {
     std::uint16_t option = 0;  // a menu's option number
     char letter = 0;           // 'A' or 'N'
     std::int32_t whole = 0;
-    ExtendedReal real = 0.0L;
+    ExtendedReal real;
 };
 
 // Takes a valid answer; false refuses it after all, and the question is

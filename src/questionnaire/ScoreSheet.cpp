@@ -79,7 +79,7 @@ bool ScoreSheet::setGraphicsMb(ExtendedReal mb) {
         return false;
     }
     // Exact: a 40-bit significand times ten needs at most 44 bits.
-    std::optional<SixByteReal> tenfold = SixByteReal::fromExtended(held->toExtended() * 10.0L);
+    std::optional<SixByteReal> tenfold = SixByteReal::fromExtended(held->toExtended() * ExtendedReal::fromWhole(10));
     if (!tenfold) {
         return false;
     }

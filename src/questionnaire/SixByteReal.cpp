@@ -2,8 +2,6 @@
 
 #include <bit>
 
-#include "console/ExtendedRealBits.h"
-
 namespace kadlemor {
 
 namespace {
@@ -12,19 +10,17 @@ constexpr std::uint64_t implicitOne = std::uint64_t{1} << SixByteReal::fractionB
 }  // namespace
 
 std::optional<SixByteReal> SixByteReal::fromExtended(ExtendedReal value) {
-    const ExtendedBits bits = bitsOf(value);
-    const int biased = bits.signAndExponent & ExtendedBits::exponentMask;
-    if (biased == ExtendedBits::exponentMask) {
-        return std::nullopt;  // infinite or not a number
+    if (value.isInfinite()) {
+        return std::nullopt;
     }
     SixByteReal result;
-    std::uint64_t significand = bits.significand;
+    std::uint64_t significand = value.significand();
+    const int biased = value.biasedExponent();
     if (biased == 0 || significand == 0) {
         return result;  // zero or far below 2^-128
     }
-    // magnitude = significand / 2^63 * 2^(biased - bias); a significand
-    // without its top bit (never made by arithmetic) is normalised first.
-    int binaryExponent = biased - ExtendedBits::bias + 1;
+    // magnitude = significand / 2^63 * 2^(biased - bias).
+    int binaryExponent = biased - ExtendedReal::bias + 1;
     const int leading = std::countl_zero(significand);
     significand <<= leading;
     binaryExponent -= leading;
@@ -45,7 +41,7 @@ std::optional<SixByteReal> SixByteReal::fromExtended(ExtendedReal value) {
     if (exponent > 255) {
         return std::nullopt;
     }
-    result.negative_ = (bits.signAndExponent & ExtendedBits::signBit) != 0;
+    result.negative_ = value.negative();
     result.exponent_ = static_cast<std::uint8_t>(exponent);
     result.fraction_ = kept & fractionMask;
     return result;
@@ -53,15 +49,10 @@ std::optional<SixByteReal> SixByteReal::fromExtended(ExtendedReal value) {
 
 ExtendedReal SixByteReal::toExtended() const {
     if (exponent_ == 0) {
-        return 0.0L;
+        return {};
     }
-    // (implicitOne | f) / 2^39 * 2^(e - 129), with the significand moved up
-    // to the explicit integer bit of the extended format.
-    ExtendedBits bits;
-    bits.significand = (implicitOne | fraction_) << (63 - fractionBits);
-    const int biased = exponent_ - exponentBias + ExtendedBits::bias;
-    bits.signAndExponent = static_cast<std::uint16_t>(biased | (negative_ ? ExtendedBits::signBit : 0));
-    return fromBits(bits);
+    // (implicitOne | f) * 2^(e - 129 - 39), exact in 64 bits.
+    return ExtendedReal::fromBinary(negative_, implicitOne | fraction_, exponent_ - exponentBias - fractionBits);
 }
 
 std::array<std::uint8_t, 6> SixByteReal::bytes() const {

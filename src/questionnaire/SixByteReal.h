@@ -20,7 +20,7 @@ public:
 
     // Rounds to 40 significant bits, a half away from zero. Magnitudes below
     // 2^-128 give +0; empty when the rounded magnitude is 2^127 or more (or
-    // the value is not finite).
+    // the value is infinite).
     static std::optional<SixByteReal> fromExtended(ExtendedReal value);
     // Exact.
     ExtendedReal toExtended() const;

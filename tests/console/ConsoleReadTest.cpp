@@ -23,7 +23,7 @@ enum class Op {
 
 struct Step {
     Op op;
-    long double value = 0;
+    double value = 0;
     std::size_t readPosition = 0;  // after the step
 };
 
@@ -32,6 +32,11 @@ struct ReadCase {
     std::string typed;
     std::vector<Step> steps;
 };
+
+// The expected real of a step: its values are whole numbers and halves.
+ExtendedReal real(double value) {
+    return ExtendedReal::fromBinary(value < 0, static_cast<std::uint64_t>((value < 0 ? -value : value) * 2), -1);
+}
 
 void runSteps(const ReadCase& c) {
     MemoryTerminal terminal;
@@ -42,7 +47,7 @@ void runSteps(const ReadCase& c) {
         const std::string where = std::string(c.name) + ", step " + std::to_string(i + 1);
         switch (step.op) {
         case Op::whole: EXPECT_EQ(console.readWholeNumber(), static_cast<std::int32_t>(step.value)) << where; break;
-        case Op::real: EXPECT_EQ(console.readRealNumber(), step.value) << where; break;
+        case Op::real: EXPECT_EQ(console.readRealNumber(), real(step.value)) << where; break;
         case Op::character: EXPECT_EQ(console.readCharacter(), static_cast<std::uint8_t>(step.value)) << where; break;
         case Op::discard: console.discardRestOfLine(); break;
         case Op::status:
@@ -78,12 +83,12 @@ TEST(ConsoleReads, TokensStatusAndWhatStaysOnTheLine) {
         {"blanks and line ends before a token are skipped", "   \r \r  -$1F  \r",
          {{Op::whole, -31, 6}, {Op::discard, 0, 10}}},
         {"a real leaves the rest of its line", "0.5 3\r",
-         {{Op::real, 0.5L, 3}, {Op::status, 0, 3}, {Op::whole, 3, 5}}},
+         {{Op::real, 0.5, 3}, {Op::status, 0, 3}, {Op::whole, 3, 5}}},
         {"64 bytes form a real token", longReal + "\r",
          {{Op::real, 25, 64}, {Op::real, 7, 65}, {Op::status, 0, 65}}},
         {"reals out of range fail", "1e4999 1e-99999 2e$A\r",
          {{Op::real, 0, 6}, {Op::status, 1, 6}, {Op::real, 0, 15}, {Op::status, 1, 15},
-          {Op::real, 2e10L, 20}, {Op::status, 0, 20}}},
+          {Op::real, 2e10, 20}, {Op::status, 0, 20}}},
         {"a character is the next byte", "ano\r",
          {{Op::character, 'a', 1}, {Op::discard, 0, 5}, {Op::status, 0, 5}}},
         {"a leading blank is a character", " x\r", {{Op::character, ' ', 1}}},

@@ -220,7 +220,7 @@ TEST_F(QuestionEngineTest, RealEntryRefusesACommaAndTakesAPoint) {
     engine.ask(entry(NumberKind::realNumber), takeNumber);
     EXPECT_EQ(shown(), join({{"", "Zadej: 0,5"}, invalidBlock, {"", "Zadej: 0.5", ""}}));
     ASSERT_EQ(entries.size(), 1U);
-    EXPECT_EQ(entries[0].real, 0.5L);
+    EXPECT_EQ(entries[0].real, ExtendedReal::fromBinary(false, 1, -1));
 }
 
 TEST_F(QuestionEngineTest, RealEntryLeavesTheRestOfItsLineToTheNextQuestion) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "console/NumberReading.h"
 #include "questionnaire/ScoreSheet.h"
 
 namespace kadlemor {
@@ -45,26 +46,26 @@ struct FormulaCase {
     std::int32_t mhz;
     std::int32_t ramMb;
     std::optional<std::int32_t> cdSpeed;  // empty: question 6 not asked
-    ExtendedReal graphicsMb;
+    const char* graphicsMb;  // as typed
     std::uint16_t pointsBefore;
     std::int16_t total;
 };
 
 TEST(ScoreSheet, FormulaPartWrapsInSixteenBits) {
     const FormulaCase cases[] = {
-        {"all zero", 1, 0, 0, std::nullopt, 0.0L, 0, 0},
-        {"the worked example", 5, 200, 32, 24, 2.0L, 0, 1172},
-        {"into the negative", 11, 4000, 0, std::nullopt, 0.0L, 1000, -32536},
-        {"cd speed 300 is 44", 1, 0, 0, 300, 0.0L, 0, 44},
-        {"cd speed -1 is 255", 1, 0, 0, -1, 0.0L, 0, 255},
-        {"16384 MB adds nothing", 1, 0, 16384, std::nullopt, 0.0L, 100, 100},
-        {"8192 MB adds 32768", 1, 0, 8192, std::nullopt, 0.0L, 100, -32668},
-        {"70000 MHz is 4464", 1, 70000, 0, std::nullopt, 0.0L, 0, 4464},
-        {"-100 MHz at factor 5", 5, -100, 0, std::nullopt, 0.0L, 1000, 500},
-        {"6553.5 MB of graphics", 1, 0, 0, std::nullopt, 6553.5L, 10, 9},
-        {"-0.25 MB of graphics", 1, 0, 0, std::nullopt, -0.25L, 10, 8},
-        {"product keeps its low 16 bits", 11, 65535, 0, std::nullopt, 0.0L, 0, -8},
-        {"every part wraps", 11, 9000, 8000, 255, 6553.5L, 2320, -24498},
+        {"all zero", 1, 0, 0, std::nullopt, "0.0", 0, 0},
+        {"the worked example", 5, 200, 32, 24, "2.0", 0, 1172},
+        {"into the negative", 11, 4000, 0, std::nullopt, "0.0", 1000, -32536},
+        {"cd speed 300 is 44", 1, 0, 0, 300, "0.0", 0, 44},
+        {"cd speed -1 is 255", 1, 0, 0, -1, "0.0", 0, 255},
+        {"16384 MB adds nothing", 1, 0, 16384, std::nullopt, "0.0", 100, 100},
+        {"8192 MB adds 32768", 1, 0, 8192, std::nullopt, "0.0", 100, -32668},
+        {"70000 MHz is 4464", 1, 70000, 0, std::nullopt, "0.0", 0, 4464},
+        {"-100 MHz at factor 5", 5, -100, 0, std::nullopt, "0.0", 1000, 500},
+        {"6553.5 MB of graphics", 1, 0, 0, std::nullopt, "6553.5", 10, 9},
+        {"-0.25 MB of graphics", 1, 0, 0, std::nullopt, "-0.25", 10, 8},
+        {"product keeps its low 16 bits", 11, 65535, 0, std::nullopt, "0.0", 0, -8},
+        {"every part wraps", 11, 9000, 8000, 255, "6553.5", 2320, -24498},
     };
     for (const FormulaCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,7 +76,7 @@ TEST(ScoreSheet, FormulaPartWrapsInSixteenBits) {
         if (c.cdSpeed) {
             sheet.setCdSpeed(*c.cdSpeed);
         }
-        ASSERT_TRUE(sheet.setGraphicsMb(c.graphicsMb));
+        ASSERT_TRUE(sheet.setGraphicsMb(numbers::parseRealNumber(c.graphicsMb).value));
         sheet.addPoints(c.pointsBefore);
         sheet.addFormulaPart();
         EXPECT_EQ(sheet.total(), c.total);
