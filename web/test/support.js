@@ -71,7 +71,7 @@ function indexOf(chunks, text, from) {
 // start-up queries itself. Each step's keys are typed once its prompt has
 // appeared after the previous one. Resolves to the output bytes, the exit
 // status, every result file handed to the page and every printout.
-async function runWeb(steps, { timeout = 20000 } = {}) {
+async function runWeb(steps, { timeout = 20000, print = null } = {}) {
   const createKadlemor = require(path.join(pageDir, 'kadlemor.js'));
   const term = new Terminal({ cols: 80, rows: 25, allowProposedApi: true });
   const chunks = [];
@@ -101,7 +101,7 @@ async function runWeb(steps, { timeout = 20000 } = {}) {
     resultFile: bytes => files.push(Buffer.from(bytes)),
     print: async text => {
       printouts.push(text);
-      return '';
+      return print ? print(text) : '';
     },
     exit: status => finish(status),
   });
@@ -110,7 +110,6 @@ async function runWeb(steps, { timeout = 20000 } = {}) {
     host,
     wasmBinary: fs.readFileSync(path.join(pageDir, 'kadlemor.wasm')),
     print: () => {},
-    printErr: () => {},
   });
   const status = await ended;
   clearTimeout(timer);
