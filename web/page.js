@@ -15,9 +15,9 @@ const theme = {
 const term = new Terminal({
   cols: 80, rows: 25, scrollback: 0, theme, allowProposedApi: true,
   fontFamily: getComputedStyle(document.body).fontFamily, fontSize: 16,
+  // The PC's cursor: a blinking underline. The glyphs, the box characters
+  // above all, are the monospace font's own.
   cursorStyle: 'underline', cursorBlink: true, drawBoldTextInBrightColors: false,
-  // Every glyph a PC shows, the box characters above all, as the font's own.
-  customGlyphs: true,
 });
 window.term = term;
 term.open(document.getElementById('terminal'));
