@@ -49,6 +49,7 @@ public:
     ScreenSize size() const override { return size_; }
     TerminalTraits traits() const override { return {utf8_, true, true}; }
     CellPosition startCursor() override { return start_; }
+    bool lightBackground() override { return false; }
     bool takeResize(ScreenSize& size, std::optional<CellPosition>& cursor) override {
         if (!resize_) {
             return false;

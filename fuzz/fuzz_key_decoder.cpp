@@ -5,9 +5,10 @@
 // into typed characters, whatever came before it.
 //
 // Strings nobody asked for (OSC, DCS) and X10 mouse reports, with payloads
-// from the input, must give no event at all and leave nothing pending; and
-// while the start-up answers are owed, an answer split after its ESC by any
-// gap is still that answer, and an Esc followed by a key is still Esc.
+// from the input, must give no event at all and leave nothing pending, but
+// for the one background colour answer while it is expected; and while the
+// start-up answers are owed, an answer split after its ESC by any gap is
+// still that answer, and an Esc followed by a key is still Esc.
 //
 // Input: one header byte (bit 0: UTF-8 locale), then records, each opened by
 // a byte c:
@@ -18,7 +19,8 @@
 //   c % 4 == 2: time passes (the next byte times 2 ms), with a call of
 //               timeout when bit 2 of c is set;
 //   c % 4 == 3: bit 2 set: expectReplies, with the time of now when bit 3 is
-//               set too; bit 2 clear: reset, or with bit 3 a string or mouse
+//               set too, and the background colour asked when bit 4 is
+//               also set; bit 2 clear: reset, or with bit 3 a string or mouse
 //               report (kind in bits 4-5, its terminator in bits 6-7) whose
 //               payload is the next byte's count of bytes after it.
 
@@ -59,7 +61,7 @@ void checkEvents(const std::vector<InputEvent>& events) {
 
 struct Planted {
     const char* bytes;  // '#' stands for a modifier parameter 2-8, 0x01 for a long gap
-    enum class Means { key, nothing, report, attributes, character, escape } means;
+    enum class Means { key, nothing, report, attributes, background, character, escape } means;
     std::uint8_t scan;  // for a character: its code-page-437 code
 };
 
@@ -97,7 +99,11 @@ constexpr Planted planted[] = {
     {"\xe2\x95\x90", Planted::Means::character, 0xCD},
     {"\xe2\x96\x91", Planted::Means::character, 0xB0},
     {"\x1b", Planted::Means::escape, 27},
-    {"\x1b]11;rgb:0000/0000/0000\x1b\\", Planted::Means::nothing, 0},
+    {"\x1b]11;rgb:0000/0000/0000\x1b\\", Planted::Means::background, 0},
+    {"\x1b]11;rgb:ff/ff/ff\x07", Planted::Means::background, 0},
+    {"\x1b]11;rgb:f/80/fff\x1b\\", Planted::Means::background, 0},
+    {"\x1b]11;rgb:fffff/0/0\x07", Planted::Means::nothing, 0},
+    {"\x1b]11;rgb:ffff/ffff/ffff/ffff/ffff/ffff\x07", Planted::Means::nothing, 0},
     {"\x1b]10;rgb:ffff/ffff/ffff\x07", Planted::Means::nothing, 0},
     {"\x1b]l title\x1b\\", Planted::Means::nothing, 0},
     {"\x1bP1$r0;1m\x1b\\", Planted::Means::nothing, 0},
@@ -109,6 +115,7 @@ constexpr Planted planted[] = {
     {"\x1b\x01[24;80R", Planted::Means::report, 0},
     {"\x1b\x01[?62;1c", Planted::Means::attributes, 0},
     {"\x1b\x01x", Planted::Means::key, 0},
+    {"\x1b\x01]11;rgb:ffff/ffff/ffff\x07", Planted::Means::background, 0},
 };
 constexpr std::size_t plantedCount = sizeof planted / sizeof planted[0];
 
@@ -139,9 +146,9 @@ public:
         observe();
     }
 
-    void expectReplies(bool timed) {
+    void expectReplies(bool timed, bool background) {
         if (timed) {
-            decoder_.expectReplies(now_);
+            decoder_.expectReplies(now_, background);
             owedUntil_ = now_ + 3000;
         } else {
             decoder_.expectReplies();
@@ -174,6 +181,7 @@ public:
             return;
         }
         bool reportExpected = reportExpectedAt(now_ + gap * static_cast<Millis>(bytes.size()));
+        bool backgroundExpected = backgroundExpectedAt(now_ + gap * static_cast<Millis>(bytes.size()));
         if (p.means == Planted::Means::escape) {
             // A lone ESC, then silence: Esc once the time is up (or, while
             // the answers are owed, once they are no longer), nothing before.
@@ -201,6 +209,9 @@ public:
         int row = 0;
         int column = 0;
         Planted::Means means = p.means;
+        if (means == Planted::Means::background && !backgroundExpected) {
+            means = Planted::Means::nothing;  // a string like any other
+        }
         if (means == Planted::Means::report) {
             reportParameters(bytes, row, column);
             if (!reportExpected) {
@@ -227,6 +238,11 @@ public:
                     "a device attributes reply did not come out as one");
             require(!decoder_.cursorReportExpected(), "a cursor report is still expected after the attributes");
             break;
+        case Planted::Means::background:
+            require(events_.size() == 1 && events_[0].kind == InputEvent::Kind::backgroundColour,
+                    "an expected background answer did not come out as one");
+            require(!decoder_.backgroundExpected(), "the background is still expected after its answer");
+            break;
         case Planted::Means::character:
         case Planted::Means::escape:
             break;  // judged above
@@ -235,9 +251,14 @@ public:
 
     // A string nobody asked for, or an X10 mouse report, with this payload
     // and terminator: no event from any of its bytes, nothing left pending.
+    // An OSC string that begins as the background answer while that is
+    // expected may give its colour at its end.
     void plantString(std::uint8_t kind, std::uint8_t terminator, const std::uint8_t* payload, std::size_t n,
                      Millis gap) {
         settlePending();
+        const bool beginsAsAnswer = n >= 3 && payload[0] == '1' && payload[1] == '1' && payload[2] == ';';
+        const bool mayBeBackground =
+            kind != 1 && kind != 2 && decoder_.backgroundExpected() && beginsAsAnswer && terminator % 4 < 2;
         std::string bytes = kind == 1 ? "\x1bP" : kind == 2 ? "\x1b[M" : "\x1b]";
         if (kind == 2) {
             // Exactly three bytes, whatever their values.
@@ -253,9 +274,12 @@ public:
             const char* const terminators[] = {"\x07", "\x1b\\", "\x18", "\x1a"};
             bytes += terminators[terminator % 4];
         }
-        for (char c : bytes) {
-            feed(static_cast<std::uint8_t>(c), gap);
-            require(events_.empty(), "a string or mouse report gave an event");
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            feed(static_cast<std::uint8_t>(bytes[i]), gap);
+            const bool last = i + 1 == bytes.size();
+            require(events_.empty() || (mayBeBackground && last && events_.size() == 1 &&
+                                        events_[0].kind == InputEvent::Kind::backgroundColour),
+                    "a string or mouse report gave an event");
         }
         require(!decoder_.pending(), "a string or mouse report left bytes pending after its end");
     }
@@ -294,6 +318,11 @@ private:
         return decoder_.cursorReportExpected() && !(owedUntil_ && *owedUntil_ <= last);
     }
 
+    // The same for the background answer.
+    bool backgroundExpectedAt(Millis last) const {
+        return decoder_.backgroundExpected() && !(owedUntil_ && *owedUntil_ <= last);
+    }
+
     // Owed from now through `last`.
     bool owedThrough(Millis last) const { return owedUntil_ && *owedUntil_ > last; }
 
@@ -303,7 +332,7 @@ private:
         std::size_t cut = bytes.find('\x01');
         Millis split = 50 + Millis{selector % 16} * 125;
         Millis last = now_ + gap + split + gap * static_cast<Millis>(bytes.size() - cut - 2);
-        if (!owedThrough(last)) {
+        if (!owedThrough(last) || (means == Planted::Means::background && !decoder_.backgroundExpected())) {
             return;  // the rule holds only while an answer is owed
         }
         bool reportExpected = reportExpectedAt(last);
@@ -328,6 +357,10 @@ private:
         case Planted::Means::attributes:
             require(events_.size() == 1 && events_[0].kind == InputEvent::Kind::deviceAttributes,
                     "owed attributes split after the ESC did not come out as such");
+            break;
+        case Planted::Means::background:
+            require(events_.size() == 1 && events_[0].kind == InputEvent::Kind::backgroundColour,
+                    "an owed background answer split after its ESC did not come out as one");
             break;
         default:
             require(events_.size() == 2 && events_[0].kind == InputEvent::Kind::key && events_[0].key.code == 27 &&
@@ -418,7 +451,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         default:
             if ((c & 4) != 0) {
-                h.expectReplies((c & 8) != 0);
+                h.expectReplies((c & 8) != 0, (c & 16) != 0);
             } else if ((c & 8) == 0) {
                 h.reset();
             } else {

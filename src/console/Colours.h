@@ -11,4 +11,34 @@ inline constexpr std::uint8_t lightRed = 12;
 inline constexpr std::uint8_t white = 15;
 inline constexpr std::uint8_t blinkingLightRed = 28;
 
+// One channel of a colour as a terminal reports it (rgb:R/G/B): its hex
+// digits, 1 to 4 of them, so that its full scale is 16^digits - 1.
+struct ColourChannel {
+    std::uint16_t value = 0;
+    std::uint8_t digits = 4;
+};
+
+struct ReportedColour {
+    ColourChannel red;
+    ColourChannel green;
+    ColourChannel blue;
+};
+
+// Whether a background of this colour is light: a relative luminance
+// 0.2126 R + 0.7152 G + 0.0722 B of 0.5 or more, each channel taken as a
+// fraction of its own full scale. Exact in integers: every channel is put on
+// a scale that 15, 255, 4095 and 65535 all divide.
+constexpr bool isLight(const ReportedColour& colour) {
+    constexpr std::uint64_t scale = 17891055;  // lcm(15, 255, 4095, 65535)
+    auto scaled = [](const ColourChannel& channel) -> std::uint64_t {
+        const unsigned digits = channel.digits < 1 ? 1u : channel.digits > 4 ? 4u : channel.digits;
+        const std::uint64_t full = (std::uint64_t{1} << (4 * digits)) - 1;
+        const std::uint64_t value = channel.value > full ? full : channel.value;
+        return value * (scale / full);
+    };
+    const std::uint64_t weighted =
+        2126 * scaled(colour.red) + 7152 * scaled(colour.green) + 722 * scaled(colour.blue);
+    return 2 * weighted >= 10000 * scale;
+}
+
 }  // namespace kadlemor

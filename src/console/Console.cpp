@@ -33,6 +33,9 @@ Console::Console(Terminal& terminal)
     // Asked only once the cell model stands: a model that cannot be had ends
     // the program before a query whose answer would reach the shell.
     screen_.moveCursor(terminal_.startCursor());
+    if (terminal_.lightBackground()) {
+        renderer_.useBlackBackground();
+    }
 }
 
 void Console::setColour(std::uint8_t colour) {
@@ -245,7 +248,7 @@ void Console::showMove(std::uint8_t byte) {
         renderer_.carriageReturn(pending_);
         break;
     case ScreenEffect::lineFeed:
-        renderer_.lineFeed(pending_);
+        renderer_.lineFeed(pending_, attribute_);
         break;
     case ScreenEffect::backspace:
         renderer_.backspace(pending_);

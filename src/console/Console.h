@@ -23,6 +23,10 @@ namespace kadlemor {
 // follows the terminal: a new size reshapes the cell model (later lines wrap
 // at the new width), and after a stop the colour in force is sent again.
 //
+// Where the start-up query finds the terminal's own background light, the
+// run shows the PC's black background on it (see Renderer), so the light
+// colours of the dialogue stay readable; the cell model is the same.
+//
 // On a terminal without escapes (TERM=dumb) the clear is a line end: the old
 // rows stay where they are and the cursor goes to column 1 of the next row,
 // so the cell model does exactly that too (a CR, then an LF that scrolls on

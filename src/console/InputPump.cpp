@@ -96,10 +96,11 @@ void InputPump::discard() {
     decoder_.reset();
 }
 
-void InputPump::expectReplies(KeyDecoder::Millis askedAt) {
+void InputPump::expectReplies(KeyDecoder::Millis askedAt, bool background) {
     reported_.reset();
+    background_.reset();
     attributesSeen_ = false;
-    decoder_.expectReplies(askedAt);
+    decoder_.expectReplies(askedAt, background);
 }
 
 // Keys join the queue in order while there is room; replies are noted, and
@@ -116,6 +117,9 @@ void InputPump::take(const InputEvent& event) {
         break;
     case InputEvent::Kind::deviceAttributes:
         attributesSeen_ = true;
+        break;
+    case InputEvent::Kind::backgroundColour:
+        background_ = event.colour;
         break;
     }
 }

@@ -48,10 +48,12 @@ public:
     // Drops the queued keys and whatever the decoder holds.
     void discard();
 
-    // A cursor report and device attributes were asked for at `askedAt`.
-    void expectReplies(KeyDecoder::Millis askedAt);
+    // A cursor report and device attributes were asked for at `askedAt`,
+    // and with `background` the background colour too.
+    void expectReplies(KeyDecoder::Millis askedAt, bool background = false);
     bool attributesSeen() const { return attributesSeen_; }
     const std::optional<CellPosition>& reported() const { return reported_; }
+    const std::optional<ReportedColour>& background() const { return background_; }
 
 private:
     // Keys join the queue in order; answers are noted, late ones fall away.
@@ -61,6 +63,7 @@ private:
     KeyDecoder decoder_;
     std::deque<Key> keys_;
     std::optional<CellPosition> reported_;
+    std::optional<ReportedColour> background_;
     bool attributesSeen_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "console/KeyDecoder.h"
 
+#include <algorithm>
 #include <span>
 #include <string_view>
 
@@ -180,6 +181,60 @@ Parameters parse(const std::uint8_t* bytes, std::size_t length) {
     return p;
 }
 
+// How the payload of the answer to the background colour query begins; the
+// rest is "rgb:" and three channels of 1 to 4 hex digits between '/'.
+constexpr std::string_view backgroundAnswer = "11;";
+constexpr std::string_view rgbPrefix = "rgb:";
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// The colour in a whole answer payload, "11;rgb:R/G/B"; none for any other.
+std::optional<ReportedColour> parseBackgroundAnswer(std::string_view payload) {
+    if (!payload.starts_with(backgroundAnswer)) {
+        return std::nullopt;
+    }
+    payload.remove_prefix(backgroundAnswer.size());
+    if (!payload.starts_with(rgbPrefix)) {
+        return std::nullopt;
+    }
+    payload.remove_prefix(rgbPrefix.size());
+    ReportedColour colour;
+    ColourChannel* channels[] = {&colour.red, &colour.green, &colour.blue};
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (i > 0) {
+            if (!payload.starts_with('/')) {
+                return std::nullopt;
+            }
+            payload.remove_prefix(1);
+        }
+        unsigned value = 0;
+        std::uint8_t digits = 0;
+        for (; digits < 4 && !payload.empty() && hexValue(payload.front()) >= 0; ++digits) {
+            value = value * 16 + static_cast<unsigned>(hexValue(payload.front()));
+            payload.remove_prefix(1);
+        }
+        if (digits == 0 || (!payload.empty() && hexValue(payload.front()) >= 0)) {
+            return std::nullopt;  // no digit, or more than four
+        }
+        *channels[i] = ColourChannel{static_cast<std::uint16_t>(value), digits};
+    }
+    if (!payload.empty()) {
+        return std::nullopt;
+    }
+    return colour;
+}
+
 }  // namespace
 
 KeyDecoder::KeyDecoder(bool utf8) : utf8_(utf8) {}
@@ -195,8 +250,9 @@ void KeyDecoder::reset() {
 
 void KeyDecoder::expectReplies() { cursorReportExpected_ = true; }
 
-void KeyDecoder::expectReplies(Millis askedAt) {
+void KeyDecoder::expectReplies(Millis askedAt, bool background) {
     cursorReportExpected_ = true;
+    backgroundExpected_ = backgroundExpected_ || background;
     owedUntil_ = askedAt + replyOwed;
 }
 
@@ -204,17 +260,44 @@ void KeyDecoder::expire(Millis now) {
     if (owedUntil_ && now >= *owedUntil_) {
         owedUntil_.reset();
         cursorReportExpected_ = false;
+        backgroundExpected_ = false;
     }
 }
 
+// The OSC string being read has begun as the background answer: whatever
+// follows, up to its end, is that answer.
+bool KeyDecoder::stringBeganAsBackground() const {
+    return backgroundExpected_ && introducer_ == ']' && sequenceLength_ >= backgroundAnswer.size() &&
+           std::equal(backgroundAnswer.begin(), backgroundAnswer.end(), sequence_.begin());
+}
+
+// The OSC string being read is, or may still become, the background answer.
+bool KeyDecoder::stringMayBecomeBackground() const {
+    if (!backgroundExpected_ || introducer_ != ']') {
+        return false;
+    }
+    if (sequenceLength_ >= backgroundAnswer.size()) {
+        return stringBeganAsBackground();
+    }
+    return !overlong_ && std::equal(sequence_.begin(), sequence_.begin() + static_cast<std::ptrdiff_t>(sequenceLength_),
+                                    backgroundAnswer.begin());
+}
+
 // ESC, ESC [, or ESC [ with the parameters of an answer so far: a cursor
-// report (digits and ';') or device attributes ('?' first).
+// report (digits and ';') or device attributes ('?' first); or ESC ] and a
+// string that is, or may still become, the background answer.
 bool KeyDecoder::mayBecomeReply() const {
     if (!owedUntil_) {
         return false;
     }
     if (state_ == State::escape) {
         return true;
+    }
+    if (state_ == State::string) {
+        return stringMayBecomeBackground();
+    }
+    if (state_ == State::stringEscape) {
+        return stringBeganAsBackground();
     }
     if (state_ != State::csi) {
         return false;
@@ -229,8 +312,20 @@ bool KeyDecoder::mayBecomeReply() const {
 }
 
 bool KeyDecoder::continuesReply(std::uint8_t byte) const {
-    if (state_ == State::escape) {
-        return byte == '[';
+    switch (state_) {
+    case State::escape:
+        return byte == '[' || (byte == ']' && backgroundExpected_);
+    case State::string:
+        // Once begun as the answer, every byte is the answer's up to its end.
+        if (sequenceLength_ >= backgroundAnswer.size()) {
+            return stringBeganAsBackground();
+        }
+        return byte == static_cast<std::uint8_t>(backgroundAnswer[sequenceLength_]);
+    case State::stringEscape:
+        // ST, or the ESC of the next answer.
+        return byte == '\\' || byte == '[';
+    default:
+        break;
     }
     bool attributes = sequenceLength_ > 0 && sequence_[0] == '?';
     return (byte >= '0' && byte <= '9') || byte == ';' || byte == 'R' ||
@@ -346,11 +441,11 @@ void KeyDecoder::feed(std::uint8_t byte, Millis now, InputSink& out) {
         }
         return;
     case State::string:
-        stringByte(byte);
+        stringByte(byte, out);
         return;
     case State::stringEscape:
         if (byte == '\\') {
-            reset();  // ST
+            finishString(out);  // ST
             return;
         }
         // The string was cut off; its ESC begins whatever comes next.
@@ -465,13 +560,37 @@ void KeyDecoder::bracketByte(std::uint8_t byte, InputSink& out) {
     finish(out);
 }
 
-void KeyDecoder::stringByte(std::uint8_t byte) {
-    sequenceLength_ = 1;  // no longer a bare introducer; nothing is stored
-    if (byte == belByte || byte == canByte || byte == subByte) {
+void KeyDecoder::stringByte(std::uint8_t byte, InputSink& out) {
+    if (byte == belByte) {
+        finishString(out);
+    } else if (byte == canByte || byte == subByte) {
         reset();
     } else if (byte == escByte) {
         state_ = State::stringEscape;
+    } else if (sequenceLength_ < maxSequence) {
+        sequence_[sequenceLength_++] = byte;
+    } else {
+        overlong_ = true;
     }
+}
+
+// A string ended by BEL or ST. The one that began as the background answer
+// ends the wait for it, and names a colour where it is well formed.
+void KeyDecoder::finishString(InputSink& out) {
+    if (stringBeganAsBackground()) {
+        backgroundExpected_ = false;
+        std::optional<ReportedColour> colour;
+        if (!overlong_) {
+            colour = parseBackgroundAnswer({reinterpret_cast<const char*>(sequence_.data()), sequenceLength_});
+        }
+        if (colour) {
+            InputEvent event;
+            event.kind = InputEvent::Kind::backgroundColour;
+            event.colour = *colour;
+            out.take(event);
+        }
+    }
+    reset();
 }
 
 void KeyDecoder::utf8Byte(std::uint8_t byte, InputSink& out) {
@@ -515,7 +634,9 @@ void KeyDecoder::finishCsi(std::uint8_t final, bool overlong, InputSink& out) {
             event.position.row = p.first == 0 ? 1 : p.first;
             event.position.column = p.second == 0 ? 1 : p.second;
         } else {
-            owedUntil_.reset();  // the sentinel: the report, if any, came first
+            // The sentinel: the other answers, if any, came first.
+            owedUntil_.reset();
+            backgroundExpected_ = false;
         }
         cursorReportExpected_ = false;
         out.take(event);

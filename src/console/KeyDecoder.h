@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "console/Colours.h"
 #include "console/Terminal.h"
 
 namespace kadlemor {
@@ -18,10 +19,13 @@ struct InputEvent {
         cursorReport,      // ESC [ row ; col R (or ESC [ ? row ; col ; page R)
                            // while a query is outstanding
         deviceAttributes,  // ESC [ ? ... c
+        backgroundColour,  // ESC ] 11 ; rgb:R/G/B, ended by BEL or ST, while
+                           // the background colour is expected
     };
     Kind kind = Kind::key;
     Key key{};
     CellPosition position{};  // cursorReport only
+    ReportedColour colour{};  // backgroundColour only
 };
 
 // Turns the bytes read from the terminal into PC keys. A push parser: it is
@@ -45,13 +49,21 @@ struct InputEvent {
 //
 // Strings nobody asked for (a colour or settings answer meant for another
 // program, a title report) are swallowed whole: OSC (ESC ]) and DCS (ESC P)
-// up to BEL or ST (ESC \). None of a string is stored, so its length costs
-// nothing. CAN and SUB abort a string as on a VT100 and are swallowed with
+// up to BEL or ST (ESC \). Only the first maxSequence bytes of a string are
+// kept, so its length costs nothing. CAN and SUB abort a string as on a VT100 and are swallowed with
 // it; any other ESC inside one cuts it off and starts the next sequence; and
 // escapeTimeout without a byte drops an unfinished one, so a broken string
 // cannot eat the keys typed after it. ESC ] and ESC P with nothing behind
 // them are Alt+] and Alt+P once the time is up. An X10 mouse report, ESC [ M
 // and exactly three bytes of any value, is swallowed whole too.
+//
+// The answer to the background colour query, ESC ] 11 ; rgb:R/G/B with 1 to
+// 4 hex digits per channel, ended by BEL or ST, is an event of its own from
+// expectReplies(askedAt, true) until it comes, the device attributes answer
+// comes, or the bound passes; at any other time it is a string like the
+// others. A string that begins as that answer (ESC ] 1 1 ;) is the answer,
+// whatever it holds and however long it runs: a malformed or overlong one
+// gives no colour, and none of its bytes become keys.
 //
 // Cursor position reports look like Ctrl+F3 on xterm (ESC [ 1 ; 5 R), so
 // ESC [ ... R counts as a report only from expectReplies() until the
@@ -65,7 +77,10 @@ struct InputEvent {
 // or replyOwed after the query, whichever is first. While they are owed, a
 // pending ESC, ESC [, or ESC [ with the parameters of an answer so far does
 // not settle at escapeTimeout: it waits for the rest, up to that bound, and
-// the rest makes it the answer whatever the gap. A real Esc stays usable:
+// the rest makes it the answer whatever the gap. Where the background colour
+// was asked too, the same holds for ESC ] and its string while it can still
+// be, or has begun as, that answer: once it has begun, every byte up to its
+// end belongs to it. A real Esc stays usable:
 // the next byte that cannot continue an answer (a key), arriving after the
 // Esc timeout, first settles what is pending by the usual rule (ESC is Esc),
 // so keys keep their meaning and order; only an Esc pressed alone, with no
@@ -110,12 +125,14 @@ public:
     void timeout(Millis now, std::vector<InputEvent>& out);
 
     // A cursor position report and device attributes have been asked for at
-    // `askedAt`; they are owed up to replyOwed after it.
-    void expectReplies(Millis askedAt);
+    // `askedAt`, and with `background` the background colour between them;
+    // they are owed up to replyOwed after it.
+    void expectReplies(Millis askedAt, bool background = false);
     // The same without a time: a report is expected, but nothing is held
     // past escapeTimeout for it.
     void expectReplies();
     bool cursorReportExpected() const { return cursorReportExpected_; }
+    bool backgroundExpected() const { return backgroundExpected_; }
 
     // Forgets every pending byte (type-ahead discarded).
     void reset();
@@ -140,7 +157,8 @@ private:
     void escapeByte(std::uint8_t byte, InputSink& out);
     void sequenceByte(std::uint8_t byte, InputSink& out);
     void bracketByte(std::uint8_t byte, InputSink& out);
-    void stringByte(std::uint8_t byte);
+    void stringByte(std::uint8_t byte, InputSink& out);
+    void finishString(InputSink& out);
     void utf8Byte(std::uint8_t byte, InputSink& out);
     void breakOff(std::uint8_t byte, InputSink& out);
     void finish(InputSink& out);
@@ -153,16 +171,19 @@ private:
     void sequenceKey(std::uint8_t scanCode, InputSink& out);
     bool mayBecomeReply() const;
     bool continuesReply(std::uint8_t byte) const;
+    bool stringBeganAsBackground() const;
+    bool stringMayBecomeBackground() const;
 
     bool utf8_;
     State state_ = State::ground;
     Millis lastByte_ = 0;
     bool cursorReportExpected_ = false;
+    bool backgroundExpected_ = false;
     // Until when the answers are owed: pending bytes may wait for their rest.
     std::optional<Millis> owedUntil_;
 
     // Parameter and intermediate bytes of the sequence being read; for a
-    // string only whether anything came after its introducer.
+    // string the first bytes of its payload (the background answer fits).
     std::array<std::uint8_t, maxSequence> sequence_{};
     std::size_t sequenceLength_ = 0;
     bool overlong_ = false;

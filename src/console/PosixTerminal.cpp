@@ -29,14 +29,17 @@ struct PosixTerminal::State {
 
     // Asks where the cursor stands and waits at most the reply bound for the
     // answer; keys typed meanwhile are queued in order, and a break press
-    // only sets its flag, which the console acts on at its next point.
-    std::optional<CellPosition> askCursor() {
+    // only sets its flag, which the console acts on at its next point. At
+    // the start the background colour is asked in the same query and wait
+    // (where colour is sent at all); after a resize it is not asked again.
+    std::optional<CellPosition> askCursor(bool atStart) {
         if (!traits.escapes) {
             return std::nullopt;
         }
-        device->write(device->sequences().cursorQuery);
+        const bool background = atStart && traits.colour;
+        device->write(background ? device->sequences().startQuery : device->sequences().cursorQuery);
         const KeyDecoder::Millis asked = monotonicMillis();
-        pump.expectReplies(asked);
+        pump.expectReplies(asked, background);
         const KeyDecoder::Millis until = asked + KeyDecoder::replyWait;
         while (!pump.attributesSeen() && monotonicMillis() < until) {
             switch (pump.wait(until, false)) {
@@ -52,6 +55,9 @@ struct PosixTerminal::State {
             case InputPump::Wait::again:
                 break;
             }
+        }
+        if (background) {
+            light = pump.background() && isLight(*pump.background());
         }
         if (!pump.reported()) {
             return std::nullopt;
@@ -70,6 +76,7 @@ struct PosixTerminal::State {
     ScreenSize size;
     bool startAsked = false;
     CellPosition start;
+    bool light = false;
 };
 
 PosixTerminal::PosixTerminal() = default;
@@ -104,9 +111,14 @@ CellPosition PosixTerminal::startCursor() {
     State& s = *state_;
     if (!s.startAsked) {
         s.startAsked = true;
-        s.start = s.askCursor().value_or(CellPosition{1, s.size.rows});
+        s.start = s.askCursor(true).value_or(CellPosition{1, s.size.rows});
     }
     return s.start;
+}
+
+bool PosixTerminal::lightBackground() {
+    startCursor();  // one query answers both
+    return state_->light;
 }
 
 bool PosixTerminal::takeResize(ScreenSize& size, std::optional<CellPosition>& cursor) {
@@ -116,7 +128,7 @@ bool PosixTerminal::takeResize(ScreenSize& size, std::optional<CellPosition>& cu
     }
     s.size = s.device->size();
     size = s.size;
-    cursor = s.askCursor();
+    cursor = s.askCursor(false);
     return true;
 }
 

@@ -30,6 +30,7 @@ public:
     ScreenSize size() const override;
     TerminalTraits traits() const override;
     CellPosition startCursor() override;
+    bool lightBackground() override;
     bool takeResize(ScreenSize& size, std::optional<CellPosition>& cursor) override;
     bool takeResumed() override;
     void write(std::string_view bytes) override;

@@ -35,7 +35,14 @@ public:
     // After a glyph in the last column: the next row, by hand.
     void wrap(std::string& out) const { out += "\r\n"; }
     void carriageReturn(std::string& out) const { out += '\r'; }
-    void lineFeed(std::string& out) const { out += '\n'; }
+    // A line feed may scroll in a row in the current background: on a black
+    // background that must be in force first.
+    void lineFeed(std::string& out, std::uint8_t attribute) {
+        if (blackBackground_ && lastSent_ == nothingSent) {
+            change(out, shown(attribute));
+        }
+        out += '\n';
+    }
     void backspace(std::string& out) const { out += '\b'; }
     // The whole screen blank in `attribute`, the cursor home; on a terminal
     // without escapes only a line end (see Console::clearScreen).
@@ -54,6 +61,9 @@ public:
     void resend(std::string& out, std::uint8_t attribute);
 
     bool escapes() const { return escapes_; }
+    // The terminal's own background is light: the run shows the PC's black
+    // one instead, sent with every reset. Nothing changes without colour.
+    void useBlackBackground() { blackBackground_ = colour_; }
 
 private:
     static constexpr std::size_t maxGlyphBytes = 3;
@@ -70,6 +80,7 @@ private:
 
     bool colour_;
     bool escapes_;
+    bool blackBackground_ = false;
     unsigned lastSent_ = nothingSent;
     std::array<Glyph, 256> glyphs_{};
 };

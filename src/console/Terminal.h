@@ -49,6 +49,10 @@ public:
     virtual TerminalTraits traits() const = 0;
     // Where the cursor stood when the program started; asked once.
     virtual CellPosition startCursor() = 0;
+    // Whether the terminal's own background is light, from the same start-up
+    // query as startCursor (asked by whichever comes first). False where it
+    // did not say within the start-up wait, and where no colour is sent.
+    virtual bool lightBackground() = 0;
     // True once after the terminal changed its size: `size` is the new size
     // and `cursor` where the terminal says its cursor now stands (empty where
     // it cannot tell: the console keeps its own, held inside). Asks the

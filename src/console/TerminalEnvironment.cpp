@@ -3,12 +3,16 @@
 //
 //   at the start        ESC [ ? 7 l          autowrap off
 //   asking the cursor   ESC [ 6 n  ESC [ c   cursor position, then device
-//                                            attributes as the sentinel
+//   (after a resize)                         attributes as the sentinel
+//   asking at the start ESC [ 6 n  ESC ] 1 1 ; ? ESC \  ESC [ c
+//                       the same with the background colour asked before
+//                       the sentinel, so one wait has all three answers
 //   at every end        ESC [ 0 m  ESC [ ? 7 h  ESC [ ? 25 h
 //                       colours reset, autowrap on, cursor visible
 //
-// Under NO_COLOR the end leaves the colours alone: none was set. For
-// TERM=dumb nothing at all is sent.
+// Under NO_COLOR the background is not asked (no colour will be sent for
+// it) and the end leaves the colours alone: none was set. For TERM=dumb
+// nothing at all is sent.
 
 #include "console/TerminalEnvironment.h"
 
@@ -22,6 +26,7 @@ namespace {
 
 constexpr std::string_view autowrapOff = "\x1b[?7l";
 constexpr std::string_view cursorQuery = "\x1b[6n\x1b[c";
+constexpr std::string_view startQuery = "\x1b[6n\x1b]11;?\x1b\\\x1b[c";
 constexpr std::string_view endSequence = "\x1b[0m\x1b[?7h\x1b[?25h";
 constexpr std::string_view endWithoutColour = "\x1b[?7h\x1b[?25h";
 
@@ -70,7 +75,10 @@ TerminalSequences sequencesFor(const TerminalTraits& traits) {
     if (!traits.escapes) {
         return {};
     }
-    return {autowrapOff, cursorQuery, traits.colour ? endSequence : endWithoutColour};
+    if (!traits.colour) {
+        return {autowrapOff, cursorQuery, cursorQuery, endWithoutColour};
+    }
+    return {autowrapOff, cursorQuery, startQuery, endSequence};
 }
 
 }  // namespace kadlemor

@@ -28,6 +28,9 @@ TerminalTraits decideTraits(const TerminalEnvironment& environment);
 struct TerminalSequences {
     std::string_view autowrapOff;  // at the start, and after taking it back
     std::string_view cursorQuery;  // cursor position, then device attributes
+    // The same at the start, with the background colour asked between them
+    // where colour is sent.
+    std::string_view startQuery;
     std::string_view end;          // at every end, and when lent to the shell
 };
 

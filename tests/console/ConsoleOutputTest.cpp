@@ -106,6 +106,49 @@ TEST(ConsoleRendering, SendsTheExactSequences) {
     }
 }
 
+// On a terminal whose own background is light the run shows the PC's black
+// screen: black goes out with the first colour, whatever sends it (a glyph,
+// the clear, a line feed that may scroll), and stays; later colours change
+// only what changed, as on a dark terminal.
+TEST(ConsoleRendering, LightTerminalGetsTheBlackScreenFromTheFirstColour) {
+    const RenderCase cases[] = {
+        {"first colour resets to black, later ones send what changed", {1, 1},
+         [](Console& c) {
+             c.setColour(15); c.writeText("A");
+             c.setColour(28); c.writeText("B");
+             c.setColour(12); c.writeText("C");
+             c.setColour(15); c.writeText("D");
+             c.setColour(16); c.writeText("E");
+             c.setColour(7); c.writeText("F");
+             c.setColour(9); c.writeText("G");
+         },
+         "\x1b[0;40;97mA\x1b[91;5mB\x1b[25mC\x1b[97mD\x1b[30;5mE\x1b[37;25mF\x1b[94mG"},
+        {"a blinking first colour", {1, 1},
+         [](Console& c) { c.setColour(28); c.writeText("x"); },
+         "\x1b[0;40;91;5mx"},
+        {"the clear as the first output fills with black", {5, 5},
+         [](Console& c) { c.setColour(9); c.clearScreen(); c.writeText("x"); c.clearScreen(); },
+         "\x1b[0;40;94m\x1b[H\x1b[2Jx\x1b[H\x1b[2J"},
+        {"a line feed as the first output scrolls in black", {1, 25},
+         [](Console& c) { c.endLine(); c.writeText("a"); c.endLine(); },
+         "\r\x1b[0;40;37m\na\r\n"},
+        {"the wrap on the bottom row scrolls in black", {80, 25},
+         [](Console& c) { c.writeText("z"); c.endLine(); },
+         "\x1b[0;40;37mz\r\n\r\n"},
+        {"a carriage return and a backspace show no background", {3, 1},
+         [](Console& c) { c.writeText("\r\b"); c.writeText("a"); },
+         "\r\x1b[0;40;37ma"},
+    };
+    for (const RenderCase& c : cases) {
+        MemoryTerminal terminal({80, 25}, c.start);
+        terminal.setLightBackground(true);
+        Console console(terminal);
+        c.run(console);
+        console.flush();
+        EXPECT_EQ(terminal.output(), c.bytes) << c.name;
+    }
+}
+
 TEST(ConsoleRendering, AsciiStandInsOutsideUtf8) {
     MemoryTerminal terminal({80, 25}, {1, 1}, false);
     Console console(terminal);
@@ -274,17 +317,28 @@ TEST(ConsoleRendering, TerminalShowsWhatTheModelHolds) {
             EXPECT_EQ(screen.at(1, 24).glyph, U'=');
         }
     }
-    MemoryTerminal terminal({80, 25}, start);
-    Console console(terminal);
-    console.writeText("before");
-    console.setColour(12);
-    console.clearScreen();
-    console.writeText("after the clear");
-    console.setColour(15);
-    console.endLine();
-    console.writeText("next");
-    console.flush();
-    expectTerminalShowsModel(console, terminal.output(), start);
+    // After a clear every cell shows the background in force: the
+    // terminal's own, or on a light terminal black, through scrolls too.
+    for (bool light : {false, true}) {
+        MemoryTerminal terminal({80, 25}, start);
+        terminal.setLightBackground(light);
+        Console console(terminal);
+        console.writeText("before");
+        console.setColour(12);
+        console.clearScreen();
+        console.writeText("after the clear");
+        console.setColour(15);
+        console.endLine();
+        console.writeText("next");
+        for (int i = 0; i < 30; ++i) {
+            console.setColour(static_cast<std::uint8_t>(9 + i % 3 + (i % 5 == 0 ? 16 : 0)));
+            console.writeText(std::string(static_cast<std::size_t>(i * 7), static_cast<char>('a' + i % 26)));
+            console.endLine();
+        }
+        console.flush();
+        SCOPED_TRACE(light ? "light" : "dark");
+        expectTerminalShowsModel(console, terminal.output(), start, light);
+    }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ struct TraitsCase {
     const char* name;
     TerminalTraits traits;
     std::string bytes;
+    bool light = false;  // what the start-up query found
 };
 
 // The same dialogue on each kind of terminal: colours, a clear, box
@@ -38,10 +39,17 @@ TEST(TerminalTraits, WhatEachKindOfTerminalIsSent) {
          "AB\r\n\xE2\x95\x94" "cde\r\nf\r\n12\b \b^C\r\n"},
         {"no escapes, no colour, no UTF-8", {false, false, false},
          "AB\r\n+cde\r\nf\r\n12\b \b^C\r\n"},
+        {"usual, light background: black from the first colour on", {true, true, true},
+         "\x1b[0;40;97mA\x1b[91;5mB\x1b[H\x1b[2J\x1b[97;25m\xE2\x95\x94" "cde\r\nf\r\n12\b \b^C\r\n", true},
+        {"no colour, light background: nothing changes", {true, false, true},
+         "AB\x1b[H\x1b[2J\xE2\x95\x94" "cde\r\nf\r\n12\b \b^C\r\n", true},
+        {"no escapes, light background: nothing changes", {true, true, false},
+         "AB\r\n\xE2\x95\x94" "cde\r\nf\r\n12\b \b^C\r\n", true},
     };
     for (const TraitsCase& c : cases) {
         MemoryTerminal terminal({4, 5}, {1, 1});
         terminal.setTraits(c.traits);
+        terminal.setLightBackground(c.light);
         Console console(terminal);
         console.setColour(15);
         console.writeText("A");
@@ -226,6 +234,7 @@ struct ResumeCase {
     const char* name;
     TerminalTraits traits;
     std::vector<std::string> writes;
+    bool light = false;
 };
 
 // After a continue the terminal shows the shell's colours: the colour in
@@ -235,10 +244,13 @@ TEST(Resume, TheColourInForceIsSentAgain) {
         {"usual", {true, true, true}, {"\x1b[0;91;5ma", "\x1b[0;91;5m", "b\x1b[97;25mc"}},
         {"no colour", {true, false, true}, {"a", "bc"}},
         {"no escapes", {true, true, false}, {"a", "bc"}},
+        // The shell's colours include its background: black goes again too.
+        {"light background", {true, true, true}, {"\x1b[0;40;91;5ma", "\x1b[0;40;91;5m", "b\x1b[97;25mc"}, true},
     };
     for (const ResumeCase& c : cases) {
         MemoryTerminal terminal({80, 25}, {1, 1});
         terminal.setTraits(c.traits);
+        terminal.setLightBackground(c.light);
         Console console(terminal);
         console.setColour(28);
         console.writeText("a");

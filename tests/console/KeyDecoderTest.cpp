@@ -12,8 +12,19 @@ namespace {
 
 using Millis = KeyDecoder::Millis;
 
+// A channel in as many hex digits as it came with.
+std::string hexChannel(ColourChannel channel) {
+    std::string text(channel.digits, '0');
+    unsigned value = channel.value;
+    for (std::size_t i = text.size(); i-- > 0; value >>= 4) {
+        text[i] = "0123456789abcdef"[value & 0xF];
+    }
+    return text;
+}
+
 // Events as text: "97" a key with code 97, "0:72" a two-part key, "CPR12;34"
-// a cursor report (row;column), "DA" the device attributes reply.
+// a cursor report (row;column), "DA" the device attributes reply,
+// "BGff/ff/ff" the background colour.
 std::string describe(const std::vector<InputEvent>& events) {
     std::string text;
     for (const InputEvent& e : events) {
@@ -33,6 +44,10 @@ std::string describe(const std::vector<InputEvent>& events) {
         case InputEvent::Kind::deviceAttributes:
             text += "DA";
             break;
+        case InputEvent::Kind::backgroundColour:
+            text += "BG" + hexChannel(e.colour.red) + '/' + hexChannel(e.colour.green) + '/' +
+                    hexChannel(e.colour.blue);
+            break;
         }
     }
     return text;
@@ -50,8 +65,8 @@ public:
         }
         return *this;
     }
-    Script& ask(Millis now) {
-        decoder_.expectReplies(now);
+    Script& ask(Millis now, bool background = false) {
+        decoder_.expectReplies(now, background);
         return *this;
     }
     Script& ask() {
@@ -430,6 +445,131 @@ TEST(KeyDecoder, OwedAnswerInPiecesIsJoinedWhateverTheGap) {
     script.at(1401, "[24;1R\x1b[?62c").at(1500, "\x1b");
     EXPECT_EQ(script.decoder().deadline(), std::optional<Millis>(1550));
     EXPECT_EQ(script.events(), "CPR24;1 DA");
+}
+
+// The answer to the background colour query, asked with the start-up query:
+// every form terminals send is its colour, and whatever else begins as that
+// answer is swallowed whole without a colour. The key after it shows where
+// the answer ended.
+TEST(KeyDecoder, BackgroundAnswerInEveryFormAndNothingElse) {
+    const Case cases[] = {
+        // ST or BEL; 1 to 4 hex digits, each channel its own count, any case
+        {"\x1b]11;rgb:ffff/ffff/ffff\x1b\\a", "BGffff/ffff/ffff 97"},
+        {"\x1b]11;rgb:ffff/ffff/ffff\x07" "a", "BGffff/ffff/ffff 97"},
+        {"\x1b]11;rgb:0000/0000/0000\x1b\\a", "BG0000/0000/0000 97"},
+        {"\x1b]11;rgb:f/8/0\x07" "a", "BGf/8/0 97"},
+        {"\x1b]11;rgb:fe/80/01\x1b\\a", "BGfe/80/01 97"},
+        {"\x1b]11;rgb:fff/800/001\x07" "a", "BGfff/800/001 97"},
+        {"\x1b]11;rgb:f/80/0000\x1b\\a", "BGf/80/0000 97"},
+        {"\x1b]11;rgb:FFFF/AbCd/0eF\x07" "a", "BGffff/abcd/0ef 97"},
+        // Malformed: no colour, no keys, the wait for the answer over
+        {"\x1b]11;rgb:fffff/ffff/ffff\x07" "a", "97"},
+        {"\x1b]11;rgb:/ffff/ffff\x07" "a", "97"},
+        {"\x1b]11;rgb:ffff/ffff\x07" "a", "97"},
+        {"\x1b]11;rgb:ffff/ffff/ffff/ffff\x07" "a", "97"},
+        {"\x1b]11;rgb:ffff/ffff/fffg\x07" "a", "97"},
+        {"\x1b]11;rgb:ffff/ffff/ffff \x07" "a", "97"},
+        {"\x1b]11;rgba:ffff/ffff/ffff/ffff\x1b\\a", "97"},
+        {"\x1b]11;#ffffff\x07" "a", "97"},
+        {"\x1b]11;?\x1b\\a", "97"},
+        {"\x1b]11;\x07" "a", "97"},
+        {"\x1b]11;rgb:\xff\xfe\x01\r/\x7f/0\x07" "a", "97"},
+        // Oversized: a valid beginning does not make it one
+        {"\x1b]11;rgb:ffff/ffff/ffff0000000000000000\x07" "a", "97"},
+        {"\x1b]11;rgb:ffff/ffff/ffff/ffff/ffff/ffff/ffff/ffff\x1b\\a", "97"},
+        // Other strings are no answer and leave it expected
+        {"\x1b]10;rgb:ffff/ffff/ffff\x07\x1b]11;rgb:0/0/0\x07" "a", "BG0/0/0 97"},
+        {"\x1bP11;rgb:ffff/ffff/ffff\x1b\\a", "97"},
+        {"\x1b]111;rgb:ffff/ffff/ffff\x07" "a", "97"},
+        // One answer per query: a second is a string like any other
+        {"\x1b]11;rgb:ffff/ffff/ffff\x07\x1b]11;rgb:0/0/0\x07" "a", "BGffff/ffff/ffff 97"},
+        {"\x1b]11;rgb:zz\x07\x1b]11;rgb:0/0/0\x07" "a", "97"},
+        // In the order the terminal answers, around the other two
+        {"\x1b[12;5R\x1b]11;rgb:ffff/ffff/ffff\x1b\\\x1b[?62;22c", "CPR12;5 BGffff/ffff/ffff DA"},
+        // After the sentinel nothing is owed any more
+        {"\x1b[?62c\x1b]11;rgb:ffff/ffff/ffff\x07" "a", "DA 97"},
+        // Aborted by CAN, or cut off by ESC: no colour; still expected
+        {"\x1b]11;rgb:ffff/ffff/ffff\x18\x1b]11;rgb:1/2/3\x07", "BG1/2/3"},
+        {"\x1b]11;rgb:ffff/ffff/ffff\x1b[A", "0:72"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Script().ask(0, true).at(10, c.bytes).wait(5000).events(), c.events)
+            << ::testing::PrintToString(std::string(c.bytes));
+    }
+    // Never asked, or asked without the background (after a resize): the
+    // answer is a string like any other.
+    EXPECT_EQ(Script().at(10, "\x1b]11;rgb:ffff/ffff/ffff\x07" "a").events(), "97");
+    EXPECT_EQ(Script().ask(0).at(10, "\x1b]11;rgb:ffff/ffff/ffff\x07" "a").events(), "97");
+    // However long the string that began as the answer, it costs nothing
+    // and ends where it ends.
+    EXPECT_EQ(Script().ask(0, true).at(10, "\x1b]11;" + std::string(100000, 'f') + "\x07z").events(), "122");
+}
+
+// Over a slow link the background answer, too, comes in pieces farther apart
+// than the Esc timeout, and later than the start-up wait: from the query (at
+// 1000) to the sentinel or the bound, a string that may still become the
+// answer waits for its rest, and once it has begun as the answer (ESC ] 11 ;)
+// every byte up to its end is the answer's, so no piece of it, well formed
+// or not, becomes keys.
+TEST(KeyDecoder, BackgroundAnswerInPiecesIsJoinedWhateverTheGap) {
+    struct Piece {
+        Millis at;
+        std::string bytes;
+    };
+    struct Timed {
+        std::vector<Piece> pieces;
+        Millis settledAt;
+        const char* events;
+    };
+    const Timed cases[] = {
+        {{{1010, "\x1b"}, {1300, "]11;rgb:ffff/ffff/ffff\x07"}}, 1300, "BGffff/ffff/ffff"},
+        {{{1010, "\x1b]"}, {1300, "1"}, {1600, "1;"}, {1900, "rgb:ff"}, {2200, "ff/ff/ff\x1b"}, {2900, "\\"}},
+         2900, "BGffff/ff/ff"},
+        {{{1005, "a"}, {1010, "\x1b[3;4R\x1b]11;rgb:1/2/"}, {1500, "3\x1b\\\x1b[?6"}, {1700, "2c"}, {1701, "b"}},
+         1701, "97 CPR3;4 BG1/2/3 DA 98"},
+        // Late: long after the start-up wait, still owed
+        {{{2500, "\x1b]11;rgb:0000/"}, {2700, "0000/0000\x07"}}, 2700, "BG0000/0000/0000"},
+        // Malformed or oversized in pieces: swallowed to its end, the key
+        // after it kept
+        {{{1010, "\x1b]11;rgb:zz"}, {1300, "zz/ffff\x07"}, {1301, "a"}}, 1301, "97"},
+        {{{1010, "\x1b]11;"}, {1300, "x\r\x7f"}, {1600, "\x1b\\"}, {1601, "a"}}, 1601, "97"},
+        {{{1010, "\x1b]11;" + std::string(40, 'f')}, {1500, std::string(40, 'f') + "\x07"}, {1501, "a"}}, 1501,
+         "97"},
+        // Cut off by the sentinel's ESC: the sentinel counts, nothing else
+        {{{1010, "\x1b]11;rgb:ff"}, {1300, "\x1b"}, {1600, "[?62c"}, {1601, "a"}}, 1601, "DA 97"},
+        // Held at most until the bound; then dropped, ESC and all
+        {{{1010, "\x1b]11;rgb:ffff"}}, 3999, ""},
+        {{{1010, "\x1b]11;rgb:ffff"}, {4001, "a"}}, 4001, "97"},
+        {{{1010, "\x1b]11;rgb:ffff\x1b"}, {4001, "\\a"}}, 4001, "92 97"},
+        {{{1010, "\x1b]"}}, 4000, "0:27"},
+        // A key that cannot go on with what may still become the answer
+        // settles it first: Alt+], or a string dropped.
+        {{{1010, "\x1b]"}, {1100, "x"}}, 1100, "0:27 120"},
+        {{{1010, "\x1b]1"}, {1100, "x"}}, 1100, "120"},
+        {{{1010, "\x1b"}, {1100, "]"}, {1200, "x"}}, 1200, "0:27 120"},
+        // A string that can no longer be the answer waits the Esc timeout only.
+        {{{1010, "\x1b]1x"}, {1100, "y"}}, 1100, "121"},
+        // After the answer, strings wait only the Esc timeout again
+        {{{1010, "\x1b]11;rgb:0/0/0\x07\x1b]11;"}, {1100, "x"}}, 1100, "BG0/0/0 120"},
+    };
+    for (const Timed& t : cases) {
+        Script script;
+        script.ask(1000, true);
+        std::string trace;
+        for (const Piece& piece : t.pieces) {
+            trace += ::testing::PrintToString(piece.bytes) + "@" + std::to_string(piece.at) + " ";
+            script.at(piece.at, piece.bytes);
+        }
+        EXPECT_EQ(script.wait(t.settledAt).events(), t.events) << trace << "settled at " << t.settledAt;
+    }
+    // The caller is woken at the bound while a piece is held.
+    Script script;
+    script.ask(1000, true).at(1400, "\x1b]11;rgb:f");
+    EXPECT_EQ(script.decoder().deadline(), std::optional<Millis>(4000));
+    EXPECT_TRUE(script.decoder().backgroundExpected());
+    script.at(1401, "/f/f\x07");
+    EXPECT_FALSE(script.decoder().backgroundExpected());
+    EXPECT_EQ(script.events(), "BGf/f/f");
 }
 
 TEST(KeyDecoder, Utf8BecomesCodePage437) {

@@ -26,6 +26,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kadlemor {
 namespace {
@@ -34,6 +35,9 @@ using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
 constexpr milliseconds patience{5000};  // generous: tests run in parallel
+
+// The start-up query: cursor position, background colour, device attributes.
+const std::string startQuery = "\x1b[6n\x1b]11;?\x1b\\\x1b[c";
 
 struct ChildEnd {
     int status = -1;  // exit code, or 128 + signal; -1 if it had to be killed
@@ -403,7 +407,7 @@ TEST_F(PtyFixture, StartCursorFromTheAnswerWithKeysTypedMeanwhileKept) {
         }
         terminal->endProgram(0);
     });
-    ASSERT_TRUE(screenShows("\x1b[6n\x1b[c"));
+    ASSERT_TRUE(screenShows(startQuery));
     type("a\x1b[12;34Rb\x1b[?62;22c");
     EXPECT_EQ(heard(), "34,12");
     EXPECT_EQ(heard(), "34,12");
@@ -415,6 +419,83 @@ TEST_F(PtyFixture, StartCursorFromTheAnswerWithKeysTypedMeanwhileKept) {
     drainQuietly();
     // Asked once only.
     EXPECT_EQ(screen_.find("\x1b[6n"), screen_.rfind("\x1b[6n"));
+}
+
+// The start-up query asks the background colour between the cursor report
+// and the sentinel, in the one wait: a light answer in any form, whole or in
+// pieces, makes the background light; a dark, malformed or missing one does
+// not; none of it becomes keys. Under NO_COLOR it is not asked, and an
+// answer that comes anyway counts for nothing.
+TEST_F(PtyFixture, StartQueryAsksTheBackgroundInTheSameWait) {
+    struct Case {
+        const char* name;
+        const char* noColor;              // null: not set
+        // Typed 60 ms apart: more than the Esc timeout, all within the wait.
+        std::vector<std::string> pieces;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"white, ended by ST", nullptr, {"\x1b[5;7R\x1b]11;rgb:ffff/ffff/ffff\x1b\\\x1b[?62c"}, "light 7,5"},
+        {"white in two digits, ended by BEL", nullptr, {"\x1b[5;7R\x1b]11;rgb:ff/ff/ff\x07\x1b[?62c"}, "light 7,5"},
+        {"black", nullptr, {"\x1b[5;7R\x1b]11;rgb:0000/0000/0000\x1b\\\x1b[?62c"}, "dark 7,5"},
+        {"no answer to it", nullptr, {"\x1b[5;7R\x1b[?62c"}, "dark 7,5"},
+        {"white in pieces", nullptr, {"\x1b[5;7R\x1b]1", "1;rgb:ffff/ff", "ff/ffff\x1b\\\x1b[?62c"}, "light 7,5"},
+        {"malformed", nullptr, {"\x1b[5;7R\x1b]11;rgb:ffff/ffff/fffff\x07\x1b[?62c"}, "dark 7,5"},
+        {"malformed in pieces", nullptr, {"\x1b[5;7R\x1b]11;rgb:ff", "zz/\r\x7f", "\x07\x1b[?62c"}, "dark 7,5"},
+        {"NO_COLOR: white unasked", "1", {"\x1b[5;7R\x1b]11;rgb:ffff/ffff/ffff\x07\x1b[?62c"}, "dark 7,5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen_.clear();
+        spawn([&] {
+            if (c.noColor != nullptr) {
+                ::setenv("NO_COLOR", c.noColor, 1);
+            }
+            auto terminal = openOrExit();
+            const bool light = terminal->lightBackground();
+            CellPosition at = terminal->startCursor();
+            say(std::string(light ? "light " : "dark ") + std::to_string(at.column) + "," + std::to_string(at.row));
+            Key key;
+            while (terminal->readKey(key) != KeyResult::key) {
+            }
+            say(keyText(key));
+            terminal->endProgram(0);
+        });
+        ASSERT_TRUE(screenShows(c.noColor != nullptr ? "\x1b[6n\x1b[c" : startQuery));
+        for (const std::string& piece : c.pieces) {
+            if (&piece != &c.pieces.front()) {
+                ::usleep(60000);
+            }
+            type(piece);
+        }
+        EXPECT_EQ(heard(), c.heard);
+        type("x");
+        EXPECT_EQ(heard(), "120:0") << "the first key after the answers";
+        EXPECT_EQ(waitChild().status, 0);
+        drainQuietly();
+        EXPECT_EQ(screen_.find("\x1b]11;?") != std::string::npos, c.noColor == nullptr);
+        closeReport();
+    }
+}
+
+// An answer that comes after the start-up wait is too late to count, and is
+// swallowed, in pieces too.
+TEST_F(PtyFixture, ALateBackgroundAnswerCountsForNothing) {
+    spawn([&] {
+        auto terminal = openOrExit();
+        say(terminal->lightBackground() ? "light" : "dark");
+        Key key;
+        while (terminal->readKey(key) != KeyResult::key) {
+        }
+        say(keyText(key));
+        terminal->endProgram(0);
+    });
+    EXPECT_EQ(heard(), "dark");
+    type("\x1b[5;7R\x1b]11;rgb:ffff/");
+    ::usleep(100000);
+    type("ffff/ffff\x07\x1b[?62c" "x");
+    EXPECT_EQ(heard(), "120:0");
+    EXPECT_EQ(waitChild().status, 0);
 }
 
 TEST_F(PtyFixture, StartCursorWithoutAnswerIsBottomLeftAndALateAnswerIsSwallowed) {
@@ -617,7 +698,7 @@ TEST_F(PtyFixture, KeysTypedAheadDuringTheStartQueryAreBounded) {
         say(std::to_string(count) + (inOrder ? " in order" : " out of order"));
         terminal->endProgram(0);
     });
-    ASSERT_TRUE(screenShows("\x1b[6n\x1b[c"));
+    ASSERT_TRUE(screenShows(startQuery));
     std::string flood;
     for (int i = 0; i < 20000; ++i) {
         flood += static_cast<char>('a' + i % 26);
@@ -714,8 +795,10 @@ TEST_F(PtyFixture, WhatTheTerminalIsSentFollowsTheEnvironment) {
         const char* sent;
     };
     const Case cases[] = {
-        {"xterm-256color", nullptr, "colour escapes", "1,40", "\x1b[?7l\x1b[6n\x1b[c\x1b[0m\x1b[?7h\x1b[?25h"},
-        {"xterm-256color", "", "colour escapes", "1,40", "\x1b[?7l\x1b[6n\x1b[c\x1b[0m\x1b[?7h\x1b[?25h"},
+        {"xterm-256color", nullptr, "colour escapes", "1,40",
+         "\x1b[?7l\x1b[6n\x1b]11;?\x1b\\\x1b[c\x1b[0m\x1b[?7h\x1b[?25h"},
+        {"xterm-256color", "", "colour escapes", "1,40",
+         "\x1b[?7l\x1b[6n\x1b]11;?\x1b\\\x1b[c\x1b[0m\x1b[?7h\x1b[?25h"},
         {"xterm-256color", "1", "plain escapes", "1,40", "\x1b[?7l\x1b[6n\x1b[c\x1b[?7h\x1b[?25h"},
         {"dumb", nullptr, "plain none", "1,40", ""},
         {"dumb", "1", "plain none", "1,40", ""},
@@ -792,7 +875,7 @@ TEST_F(PtyFixture, ResizeTakesTheNewSizeAndAsksTheCursorOnce) {
         busyFor(500);
         reportKeysAndResizes(*terminal, [&](const std::string& line) { say(line); });
     });
-    ASSERT_TRUE(screenShows("\x1b[6n\x1b[c"));
+    ASSERT_TRUE(screenShows(startQuery));
     type("\x1b[40;1R\x1b[?62c");
     ASSERT_EQ(heard(), "ready");
     auto resize = [&](unsigned short columns, unsigned short rows) {
@@ -801,14 +884,14 @@ TEST_F(PtyFixture, ResizeTakesTheNewSizeAndAsksTheCursorOnce) {
         ws.ws_row = rows;
         ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &ws), 0);
     };
-    auto queries = [&] {
-        std::size_t count = 0;
-        for (std::size_t at = screen_.find("\x1b[6n\x1b[c"); at != std::string::npos;
-             at = screen_.find("\x1b[6n\x1b[c", at + 1)) {
-            ++count;
+    auto count = [&](const std::string& bytes) {
+        std::size_t found = 0;
+        for (std::size_t at = screen_.find(bytes); at != std::string::npos; at = screen_.find(bytes, at + 1)) {
+            ++found;
         }
-        return count;
+        return found;
     };
+    auto queries = [&] { return count("\x1b[6n"); };
     resize(120, 50);
     resize(90, 30);
     resize(70, 20);
@@ -831,6 +914,8 @@ TEST_F(PtyFixture, ResizeTakesTheNewSizeAndAsksTheCursorOnce) {
     EXPECT_EQ(waitChild().status, 0);
     drainQuietly();
     EXPECT_EQ(queries(), 4u) << "the start, then one per resize taken";
+    EXPECT_EQ(count(startQuery), 1u);
+    EXPECT_EQ(count("\x1b[6n\x1b[c"), 3u) << "a resize asks the cursor only, never the background";
 }
 
 // A resize wakes the key wait only: a call blocked elsewhere (here a wait

@@ -22,6 +22,7 @@ struct RenderedCell {
     char32_t glyph = U' ';
     int foreground = 7;  // PC colour number, from the SGR code
     bool blink = false;
+    bool blackBackground = false;  // SGR 40; otherwise the terminal's own
 };
 
 class RenderedScreen {
@@ -125,6 +126,14 @@ private:
                      params.find(";;") != std::string::npos)
             << "empty SGR parameter in " << params;
         for (int n : sgrParameters(params)) {
+            // Black is the one background the console may send.
+            if (n == 40) {
+                blackBackground_ = true;
+                continue;
+            }
+            if (n == 0) {
+                blackBackground_ = false;
+            }
             const SgrEffect effect = applySgr(n, attributes_);
             if (effect == SgrEffect::unknown || effect == SgrEffect::defaultForeground) {
                 ADD_FAILURE() << "unexpected SGR " << n;
@@ -134,24 +143,29 @@ private:
 
     // A cell in the colour in force; the terminal's own is the PC's light grey.
     RenderedCell inForce(char32_t glyph) const {
-        return RenderedCell{glyph, attributes_.foreground < 0 ? 7 : attributes_.foreground, attributes_.blink};
+        return RenderedCell{glyph, attributes_.foreground < 0 ? 7 : attributes_.foreground, attributes_.blink,
+                            blackBackground_};
     }
 
+    // The new row is filled with the background in force.
     void scroll() {
         cells_.erase(cells_.begin(), cells_.begin() + size_.columns);
-        cells_.resize(static_cast<std::size_t>(size_.columns * size_.rows));
+        cells_.resize(static_cast<std::size_t>(size_.columns * size_.rows), inForce(U' '));
     }
 
     ScreenSize size_;
     CellPosition cursor_;
     std::vector<RenderedCell> cells_;
     SgrAttributes attributes_;
+    bool blackBackground_ = false;
 };
 
 // The terminal shows what the console's cell model holds: every glyph and,
-// where a glyph stands, its colour; and the cursor in the same place.
+// where a glyph stands, its colour; and the cursor in the same place. With
+// `blackBackground` every cell, blanks too, shows black behind it (the output
+// is to have cleared or scrolled in the whole screen); without it none does.
 inline void expectTerminalShowsModel(const Console& console, std::string_view output,
-                                     CellPosition start) {
+                                     CellPosition start, bool blackBackground = false) {
     RenderedScreen screen(console.size(), start);
     screen.play(output);
     EXPECT_EQ(screen.cursor().column, console.cursor().column);
@@ -161,6 +175,7 @@ inline void expectTerminalShowsModel(const Console& console, std::string_view ou
             const Cell& cell = console.cell(column, row);
             const RenderedCell& shown = screen.at(column, row);
             ASSERT_EQ(shown.glyph, cp437::toUnicode(cell.character)) << column << "," << row;
+            ASSERT_EQ(shown.blackBackground, blackBackground) << column << "," << row;
             if (cell.character != ' ') {
                 ASSERT_EQ(shown.foreground, cell.attribute & 0x0F) << column << "," << row;
                 ASSERT_EQ(shown.blink, (cell.attribute & 0x80) != 0) << column << "," << row;

@@ -49,18 +49,22 @@ TEST(TerminalEnvironment, SequencesFollowTheTraits) {
         TerminalTraits traits;
         std::string autowrapOff;
         std::string cursorQuery;
+        std::string startQuery;
         std::string end;
     };
     const Case cases[] = {
-        {"usual", {true, true, true}, "\x1b[?7l", "\x1b[6n\x1b[c", "\x1b[0m\x1b[?7h\x1b[?25h"},
-        {"no colour: nothing to reset", {true, false, true}, "\x1b[?7l", "\x1b[6n\x1b[c", "\x1b[?7h\x1b[?25h"},
-        {"no escapes: nothing at all", {true, false, false}, "", "", ""},
+        {"usual: the background asked before the sentinel", {true, true, true}, "\x1b[?7l", "\x1b[6n\x1b[c",
+         "\x1b[6n\x1b]11;?\x1b\\\x1b[c", "\x1b[0m\x1b[?7h\x1b[?25h"},
+        {"no colour: nothing to reset, no background asked", {true, false, true}, "\x1b[?7l", "\x1b[6n\x1b[c",
+         "\x1b[6n\x1b[c", "\x1b[?7h\x1b[?25h"},
+        {"no escapes: nothing at all", {true, false, false}, "", "", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TerminalSequences sequences = sequencesFor(c.traits);
         EXPECT_EQ(sequences.autowrapOff, c.autowrapOff);
         EXPECT_EQ(sequences.cursorQuery, c.cursorQuery);
+        EXPECT_EQ(sequences.startQuery, c.startQuery);
         EXPECT_EQ(sequences.end, c.end);
     }
 }

@@ -141,7 +141,7 @@ inline bool waitForLineEnded(PtySession& s, std::string_view text,
 
 // After the program's end: what is wrong with the terminal it left, for the
 // shell that goes on in it (empty when nothing): its settings as found, the
-// default colours without blink, autowrap on.
+// default colours (background too) without blink, autowrap on.
 inline std::string terminalLeftProblems(PtySession& s) {
     std::string problems = s.termiosDifference();
     const Cursor at = s.cursor();
@@ -159,9 +159,10 @@ inline std::string terminalLeftProblems(PtySession& s) {
         return problems;
     }
     CellAttributes a = s.cell(1, r);
-    if (a.foreground != -1 || a.blink) {
+    if (a.foreground != -1 || a.blink || !a.backgroundDefault) {
         problems += "the colours are not reset (colour ";
         problems += std::to_string(a.foreground);
+        problems += a.backgroundDefault ? "" : " on " + std::to_string(a.background);
         problems += a.blink ? ", blinking); " : "); ";
     }
     if (r == s.rows() || s.row(r + 1) != "xxxxxx") {

@@ -34,6 +34,24 @@ int millisecondsLeft(Clock::time_point deadline) {
     return left.count() < 0 ? 0 : static_cast<int>(left.count());
 }
 
+// A colour of the VTerm in the PC's numbering.
+int paletteColour(VTerm* vterm, const VTermColor& colour) {
+    if (VTERM_COLOR_IS_INDEXED(&colour)) {
+        return testing::pcColour(colour.indexed.idx);
+    }
+    // An RGB colour: the palette entry it came from.
+    VTermState* state = vterm_obtain_state(vterm);
+    for (int i = 0; i < 256; ++i) {
+        VTermColor p;
+        vterm_state_get_palette_color(state, i, &p);
+        vterm_state_convert_color_to_rgb(state, &p);
+        if (p.rgb.red == colour.rgb.red && p.rgb.green == colour.rgb.green && p.rgb.blue == colour.rgb.blue) {
+            return testing::pcColour(i);
+        }
+    }
+    return -2;
+}
+
 std::string makeWorkDir() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/kadlemor-e2e-XXXXXX";
@@ -174,6 +192,7 @@ PtySession::PtySession(SpawnOptions options)
     : columns_(options.columns),
       rows_(options.rows),
       answerQueries_(options.answerQueries),
+      backgroundColour_(options.backgroundColour),
       replyDelay_(options.replyDelay) {
     std::string binary = options.binary.empty() ? kadlemorBinary() : options.binary;
     workDir_ = makeWorkDir();
@@ -209,6 +228,12 @@ PtySession::PtySession(SpawnOptions options)
     vterm_set_utf8(vterm_, 1);
     vterm_output_set_callback(vterm_, &PtySession::onVTermOutput, this);
     screen_ = vterm_obtain_screen(vterm_);
+    static const VTermParserCallbacks fallbacks = [] {
+        VTermParserCallbacks callbacks{};
+        callbacks.osc = &PtySession::onUnknownOsc;
+        return callbacks;
+    }();
+    vterm_screen_set_unrecognised_fallbacks(screen_, &fallbacks, this);
     vterm_screen_reset(screen_, 1);
     vterm_input_write(vterm_, options.screenBefore.data(), options.screenBefore.size());
 
@@ -277,6 +302,17 @@ PtySession::~PtySession() {
 
 void PtySession::onVTermOutput(const char* bytes, std::size_t length, void* user) {
     static_cast<PtySession*>(user)->replies_.append(bytes, length);
+}
+
+// Called while the VTerm reads the program's output, so the answer joins the
+// replies in the order of the queries.
+int PtySession::onUnknownOsc(const char* command, std::size_t length, void* user) {
+    auto* session = static_cast<PtySession*>(user);
+    if (std::string_view(command, length) != "11;?" || session->backgroundColour_.empty()) {
+        return 0;
+    }
+    session->replies_ += "\x1b]11;" + session->backgroundColour_ + "\x1b\\";
+    return 1;
 }
 
 void PtySession::feed(const char* bytes, std::size_t length) {
@@ -478,27 +514,11 @@ CellAttributes PtySession::cell(int column, int row) const {
     }
     result.blink = c.attrs.blink != 0;
     result.backgroundDefault = VTERM_COLOR_IS_DEFAULT_BG(&c.bg);
-    if (VTERM_COLOR_IS_DEFAULT_FG(&c.fg)) {
-        result.foreground = -1;
-    } else if (VTERM_COLOR_IS_INDEXED(&c.fg)) {
-        result.foreground = testing::pcColour(c.fg.indexed.idx);
-    } else {
-        // An RGB colour: the palette entry it came from.
-        VTermState* state = vterm_obtain_state(vterm_);
-        result.foreground = -2;
-        for (int i = 0; i < 256; ++i) {
-            VTermColor p;
-            vterm_state_get_palette_color(state, i, &p);
-            vterm_state_convert_color_to_rgb(state, &p);
-            if (p.rgb.red == c.fg.rgb.red && p.rgb.green == c.fg.rgb.green &&
-                p.rgb.blue == c.fg.rgb.blue) {
-                result.foreground = testing::pcColour(i);
-                break;
-            }
-        }
-    }
+    result.foreground = VTERM_COLOR_IS_DEFAULT_FG(&c.fg) ? -1 : paletteColour(vterm_, c.fg);
+    result.background = result.backgroundDefault ? -1 : paletteColour(vterm_, c.bg);
     return result;
 }
+
 
 Cursor PtySession::cursor() const {
     VTermPos pos;

@@ -8,7 +8,9 @@
 // master output is fed into a VTerm, and the VTerm's own replies (to the
 // cursor position report and the device attributes request) are written back
 // to the master, so the program's start-up query is answered as a real
-// terminal would answer it.
+// terminal would answer it. libvterm does not answer the background colour
+// query; the harness does, in its turn among the replies, where a test names
+// the colour.
 //
 // Columns and rows count from 1 at the top-left corner. Every wait has a
 // deadline; none of them asserts on speed.
@@ -43,6 +45,9 @@ struct SpawnOptions {
     int rows = 25;
     std::string locale = "C.UTF-8";  // LANG and LC_ALL
     bool answerQueries = true;       // whether the VTerm's replies reach the program
+    // The answer to the background colour query, "rgb:ffff/ffff/ffff" say,
+    // sent as ESC ] 11 ; answer ST; empty: no answer, as libvterm gives.
+    std::string backgroundColour;
     // How long the replies take to reach the program (a slow link).
     std::chrono::milliseconds replyDelay{0};
     // Fed to the terminal emulator before the start: what a shell left there.
@@ -88,6 +93,7 @@ struct CellAttributes {
     // swapped), or 16-255 for the other palette entries.
     int foreground = -1;
     bool backgroundDefault = true;
+    int background = -1;  // as the foreground: -1 default, 0 black, ...
     bool blink = false;
     std::string text;  // the glyph as UTF-8; a blank for an empty cell
 };
@@ -160,12 +166,14 @@ private:
     void writeAll(std::string_view bytes);
     void flushReplies();
     static void onVTermOutput(const char* bytes, std::size_t length, void* user);
+    static int onUnknownOsc(const char* command, std::size_t length, void* user);
 
     void deliverDueReplies();
 
     int columns_;
     int rows_;
     bool answerQueries_;
+    std::string backgroundColour_;
     std::chrono::milliseconds replyDelay_;
     std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> delayedReplies_;
     int master_ = -1;

@@ -194,8 +194,8 @@ TEST(TerminalSize, TinyTerminalStillRunsToTheEnd) {
 }
 
 // What the program sends the terminal itself, apart from the dialogue,
-// follows the environment: under NO_COLOR the end leaves the colours alone
-// (none was set); for TERM=dumb there is no query, no autowrap switch and no
+// follows the environment: under NO_COLOR the background is not asked and
+// the end leaves the colours alone (none was set); for TERM=dumb there is no query, no autowrap switch and no
 // end sequence at all.
 TEST(TerminalEnvironment, TheTerminalsOwnSequencesFollowNoColorAndDumb) {
     struct Case {
@@ -205,11 +205,13 @@ TEST(TerminalEnvironment, TheTerminalsOwnSequencesFollowNoColorAndDumb) {
         std::vector<std::string> notSent;
     };
     const std::string end = "\x1b[0m\x1b[?7h\x1b[?25h";
+    const std::string startQuery = "\x1b[6n\x1b]11;?\x1b\\\x1b[c";
     const Case cases[] = {
-        {"usual", {"NO_COLOR"}, {"\x1b[?7l", "\x1b[6n\x1b[c", end}, {}},
-        {"empty NO_COLOR", {"NO_COLOR="}, {"\x1b[?7l", "\x1b[6n\x1b[c", end}, {}},
-        {"NO_COLOR", {"NO_COLOR=1"}, {"\x1b[?7l", "\x1b[6n\x1b[c", "\x1b[?7h\x1b[?25h"}, {end}},
-        {"dumb", {"TERM=dumb"}, {}, {"\x1b[?7l", "\x1b[6n", "\x1b[c", "\x1b[?7h", "\x1b[?25h"}},
+        {"usual", {"NO_COLOR"}, {"\x1b[?7l", startQuery, end}, {}},
+        {"empty NO_COLOR", {"NO_COLOR="}, {"\x1b[?7l", startQuery, end}, {}},
+        {"NO_COLOR: no background asked", {"NO_COLOR=1"}, {"\x1b[?7l", "\x1b[6n\x1b[c", "\x1b[?7h\x1b[?25h"},
+         {end, "\x1b]"}},
+        {"dumb", {"TERM=dumb"}, {}, {"\x1b[?7l", "\x1b[6n", "\x1b]", "\x1b[c", "\x1b[?7h", "\x1b[?25h"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

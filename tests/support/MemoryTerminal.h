@@ -30,6 +30,8 @@ public:
         : size_(size), start_(start), traits_{utf8, true, true} {}
 
     void setTraits(TerminalTraits traits) { traits_ = traits; }
+    // What the start-up query found the terminal's own background to be.
+    void setLightBackground(bool light) { light_ = light; }
 
     // Typed text: each byte one key; "\r" is Enter.
     void type(std::string_view text) {
@@ -85,6 +87,7 @@ public:
     ScreenSize size() const override { return size_; }
     TerminalTraits traits() const override { return traits_; }
     CellPosition startCursor() override { return start_; }
+    bool lightBackground() override { return light_; }
     bool takeResize(ScreenSize& size, std::optional<CellPosition>& cursor) override {
         if (!resize_) {
             return false;
@@ -164,6 +167,7 @@ private:
     ScreenSize size_;
     CellPosition start_;
     TerminalTraits traits_;
+    bool light_ = false;
     std::deque<Event> events_;
     std::optional<Resize> resize_;
     bool resumed_ = false;
