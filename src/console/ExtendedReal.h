@@ -120,18 +120,21 @@ public:
         if (product.isZero()) {
             return fromWhole(digit);
         }
+        const ExtendedReal addend = fromWhole(digit);
         Unpacked high = product.unpacked();
-        Unpacked low = fromWhole(digit).unpacked();
+        Unpacked low = addend.unpacked();
+        ExtendedReal larger = product;
         if (high.exponent < low.exponent) {
             const Unpacked t = high;
             high = low;
             low = t;
+            larger = addend;
         }
         const std::int32_t gap = high.exponent - low.exponent;
         if (gap > 64) {
-            // The smaller one lies wholly below the rounding bit of the
-            // 128-bit sum; it only tells that the sum is above the larger.
-            return rounded(false, Wide{high.significand, 0}, true, high.exponent - 64);
+            // The smaller one is less than half a unit of the larger one's
+            // last bit: the sum rounds to the larger one.
+            return larger;
         }
         const Wide sum = Wide{0, high.significand}.shiftedLeft(static_cast<unsigned>(gap)).plus(low.significand);
         return rounded(false, sum, false, low.exponent);
