@@ -241,7 +241,7 @@ SignalHandlers::SignalHandlers(TerminalDevice& device) {
     woken = 0;
     terminal.store(&device);
     // Without a stack of its own, a handler still runs on the program's.
-    const std::size_t size = std::max<std::size_t>(handlerStack, SIGSTKSZ);
+    const std::size_t size = std::max(handlerStack, static_cast<std::size_t>(SIGSTKSZ));
     stack_ = std::make_unique<char[]>(size);
     stack_t alternate{};
     alternate.ss_sp = stack_.get();

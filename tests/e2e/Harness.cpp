@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/personality.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -84,7 +85,10 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 [[noreturn]] void execChild(const char* path, char* const* argv, char* const* envp,
                            const std::vector<int>& ignored = {},
                            const std::vector<std::pair<int, rlim_t>>& limits = {},
-                           const std::vector<int>& blocked = {}) {
+                           const std::vector<int>& blocked = {}, bool fixedAddresses = false) {
+    if (fixedAddresses && ::personality(ADDR_NO_RANDOMIZE) == -1) {
+        ::_exit(125);
+    }
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     for (int s = 1; s < NSIG; ++s) {
@@ -168,6 +172,15 @@ std::string kadlemorBinary() {
 #endif
 }
 
+bool fixedAddressesPossible() {
+    const int current = ::personality(0xffffffff);
+    if (current == -1 || ::personality(static_cast<unsigned long>(current) | ADDR_NO_RANDOMIZE) == -1) {
+        return false;
+    }
+    ::personality(static_cast<unsigned long>(current));
+    return true;
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -230,6 +243,7 @@ PtySession::PtySession(SpawnOptions options)
     }
     const std::vector<std::pair<int, rlim_t>> limits = options.limits;
     const std::vector<int> blockedSignals = options.blockedSignals;
+    const bool fixedAddresses = options.fixedAddresses;
 
     pid_ = ::fork();
     if (pid_ < 0) {
@@ -259,7 +273,8 @@ PtySession::PtySession(SpawnOptions options)
                 ::_exit(126);
             }
         }
-        execChild(binary.c_str(), argv.data(), envp.data(), ignoredSignals, limits, blockedSignals);
+        execChild(binary.c_str(), argv.data(), envp.data(), ignoredSignals, limits, blockedSignals,
+                  fixedAddresses);
     }
 }
 

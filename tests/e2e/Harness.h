@@ -26,6 +26,14 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KADLEMOR_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KADLEMOR_UNDER_ASAN 1
+#endif
+#endif
+
 struct VTerm;
 struct VTermScreen;
 
@@ -66,6 +74,9 @@ struct SpawnOptions {
     // Resource limits (RLIMIT_FSIZE, RLIMIT_AS, ...) set before the start,
     // soft and hard alike.
     std::vector<std::pair<int, rlim_t>> limits;
+    // Started without address space randomisation (as `setarch -R`), so
+    // that the stack's start is the same on every run: for a tight stack limit.
+    bool fixedAddresses = false;
     // Environment entries "NAME=value" added after the defaults (a later
     // entry wins); "NAME" alone removes the variable (TERM, say).
     std::vector<std::string> environment;
@@ -205,6 +216,20 @@ DetachedRun runWithoutTerminal(const std::string& binary = {},
 
 // The kadlemor binary under test.
 std::string kadlemorBinary();
+
+// Whether a child can be started without address space randomisation
+// (a container's system call filter may forbid it).
+bool fixedAddressesPossible();
+
+// Built with AddressSanitizer (the program with it): far more address space
+// and stack than a plain build.
+inline bool underAddressSanitizer() {
+#ifdef KADLEMOR_UNDER_ASAN
+    return true;
+#else
+    return false;
+#endif
+}
 
 // A whole file's bytes; empty where it cannot be read.
 std::string readFile(const std::string& path);

@@ -140,11 +140,20 @@ TEST(ResultFile, AnEndingMidWayLeavesNoNewFile) {
     }
 }
 
-// A stack limit of 14 kB, the least the program starts with: resolving the
-// file's name and writing it needs no large buffer on the stack.
+// A stack limit of 14 kB, about the least the program starts with (with
+// the addresses fixed: a randomised start of the stack takes up to 8 kB of
+// it at random): resolving the file's name and writing it needs no large
+// buffer on the stack.
 TEST(ResultFile, IsWrittenUnderASmallStack) {
+    if (underAddressSanitizer()) {
+        GTEST_SKIP() << "AddressSanitizer needs a far larger stack";
+    }
+    if (!fixedAddressesPossible()) {
+        GTEST_SKIP() << "address space randomisation cannot be turned off here";
+    }
     SpawnOptions options;
     options.limits = {{RLIMIT_STACK, 14 * 1024}};
+    options.fixedAddresses = true;
     PtySession s(options);
     ASSERT_TRUE(reachFileOffer(s));
     s.type("a\r");
