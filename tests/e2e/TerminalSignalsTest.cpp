@@ -75,7 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
 class CrashSignal : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(CrashSignal, RestoresTheTerminalThenDiesOfTheSignal) {
-    const bool dumps = GetParam().signal == SIGSEGV && readFile("/proc/sys/kernel/core_pattern") == "core\n";
+    // AddressSanitizer turns core dumps off itself.
+    const bool dumps = GetParam().signal == SIGSEGV && !underAddressSanitizer() &&
+                       readFile("/proc/sys/kernel/core_pattern") == "core\n";
     SpawnOptions options;
     options.limits = {{RLIMIT_CORE, dumps ? RLIM_INFINITY : 0}};
     PtySession s(options);
