@@ -28,14 +28,75 @@ Request optionRequest(std::string_view word) {
     return Request::badOption;
 }
 
-// A word from the command line as it may stand in one line of a message:
-// control bytes (a line end among them) become '?'.
+// The length of the valid UTF-8 sequence at the start of `text`, 0 where
+// there is none (a stray byte, an overlong form, a surrogate, beyond U+10FFFF).
+std::size_t utf8Length(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+// A word from the command line as it may stand in one line of a message,
+// with nothing in it a terminal would take as a control: C0 bytes, DEL, the
+// C1 controls (U+0080 to U+009F, and the bytes 0x80 to 0x9F outside valid
+// UTF-8, which 8-bit terminals take as controls themselves) and invalid
+// UTF-8 show as \xHH, and a backslash as \\, so the word can still be told.
 std::string printable(std::string_view word) {
-    std::string out(word);
-    for (char& c : out) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte == 127) {
-            c = '?';
+    constexpr std::string_view hex = "0123456789ABCDEF";
+    std::string out;
+    const auto escape = [&](unsigned char byte) {
+        out += "\\x";
+        out += hex[byte >> 4];
+        out += hex[byte & 0x0F];
+    };
+    while (!word.empty()) {
+        const auto byte = static_cast<unsigned char>(word.front());
+        if (byte == '\\') {
+            out += "\\\\";
+            word.remove_prefix(1);
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            out += word.front();
+            word.remove_prefix(1);
+        } else if (byte < 0x80) {
+            escape(byte);
+            word.remove_prefix(1);
+        } else {
+            const std::size_t length = utf8Length(word);
+            // U+0080 to U+009F are C2 80 to C2 9F.
+            const bool control = length == 2 && byte == 0xC2 && static_cast<unsigned char>(word[1]) < 0xA0;
+            const std::size_t taken = length == 0 ? 1 : length;
+            for (std::size_t i = 0; i < taken; ++i) {
+                if (length == 0 || control) {
+                    escape(static_cast<unsigned char>(word[i]));
+                } else {
+                    out += word[i];
+                }
+            }
+            word.remove_prefix(taken);
         }
     }
     return out;

@@ -25,6 +25,11 @@ void prepareProcess() {
     setDisposition(SIGPIPE, SIG_IGN);
     setDisposition(SIGXFSZ, SIG_IGN);
     setDisposition(SIGCHLD, SIG_DFL);
+    // A mask inherited from the parent would keep SIGTERM out for the whole
+    // run. A signal it held back now takes effect, before the terminal is touched.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
 bool writeAll(int fd, std::string_view bytes) {

@@ -8,7 +8,7 @@ namespace kadlemor {
 // SIGPIPE and SIGXFSZ ignored, so a spooler that quits early or a file-size
 // limit makes a write fail (and be told) instead of ending the program;
 // SIGCHLD at its default, since an inherited "ignore" would lose the
-// spooler's exit status.
+// spooler's exit status; and no signal blocked.
 void prepareProcess();
 
 // Writes every byte to the descriptor, over short writes and interruptions.

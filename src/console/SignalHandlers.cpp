@@ -1,10 +1,15 @@
 #include "console/SignalHandlers.h"
 
+#include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 #include "console/TerminalDevice.h"
@@ -21,22 +26,78 @@ volatile std::sig_atomic_t woken = 0;
 std::atomic<TerminalDevice*> terminal{nullptr};
 static_assert(std::atomic<TerminalDevice*>::is_always_lock_free);
 
-enum class Role : std::uint8_t { breakKey, resize, ending, stop, resume };
+// The debris an ending removes. The name is complete before the directory
+// is set, and the directory unset before the name changes.
+char temporaryName[NAME_MAX + 1] = {};
+volatile std::sig_atomic_t temporaryDirectory = -1;
+static_assert(sizeof(pid_t) <= sizeof(std::sig_atomic_t));
+volatile std::sig_atomic_t fedChild = 0;
+
+// Enough for the restore and the tidying, on top of what the system asks.
+constexpr std::size_t handlerStack = 64 * 1024;
+
+enum class Role : std::uint8_t { none, breakKey, resize, ending, crash, stop, resume };
 
 struct Handled {
     int signal;
     Role role;
 };
 
-constexpr Handled handled[] = {
-    {SIGINT, Role::breakKey}, {SIGWINCH, Role::resize},
-    {SIGTERM, Role::ending},  {SIGHUP, Role::ending},    {SIGQUIT, Role::ending},
-    {SIGUSR1, Role::ending},  {SIGUSR2, Role::ending},   {SIGALRM, Role::ending},
-    {SIGXCPU, Role::ending},  {SIGVTALRM, Role::ending}, {SIGPROF, Role::ending},
-    {SIGTSTP, Role::stop},    {SIGTTIN, Role::stop},     {SIGTTOU, Role::stop},
+// Every signal with a handler of its own, by what it does; the real-time
+// signals, whose numbers are known only at run time, end the program too.
+// SIGKILL and SIGSTOP cannot be caught; SIGCHLD and SIGURG are ignored by
+// default and left so.
+constexpr Handled named[] = {
+    {SIGINT, Role::breakKey},
+    {SIGWINCH, Role::resize},
+    {SIGTERM, Role::ending},
+    {SIGHUP, Role::ending},
+    {SIGQUIT, Role::ending},
+    {SIGUSR1, Role::ending},
+    {SIGUSR2, Role::ending},
+    {SIGALRM, Role::ending},
+    {SIGXCPU, Role::ending},
+    {SIGXFSZ, Role::ending},
+    {SIGPIPE, Role::ending},
+    {SIGVTALRM, Role::ending},
+    {SIGPROF, Role::ending},
+    {SIGIO, Role::ending},
+#ifdef SIGPWR
+    {SIGPWR, Role::ending},
+#endif
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, Role::ending},
+#endif
+#ifdef SIGEMT
+    {SIGEMT, Role::ending},
+#endif
+#ifdef SIGLOST
+    {SIGLOST, Role::ending},
+#endif
+    {SIGSEGV, Role::crash},
+    {SIGBUS, Role::crash},
+    {SIGILL, Role::crash},
+    {SIGFPE, Role::crash},
+    {SIGABRT, Role::crash},
+    {SIGSYS, Role::crash},
+    {SIGTRAP, Role::crash},
+    {SIGTSTP, Role::stop},
+    {SIGTTIN, Role::stop},
+    {SIGTTOU, Role::stop},
     {SIGCONT, Role::resume},
 };
-static_assert(std::size(handled) == SignalHandlers::handledCount);
+
+Role roleOf(int signalNumber) {
+    for (const Handled& h : named) {
+        if (h.signal == signalNumber) {
+            return h.role;
+        }
+    }
+    if (signalNumber >= SIGRTMIN && signalNumber <= SIGRTMAX) {
+        return Role::ending;
+    }
+    return Role::none;
+}
 
 extern "C" void onBreak(int) {
     breakRequested = 1;
@@ -48,11 +109,38 @@ extern "C" void onResize(int) {
     woken = 1;
 }
 
+// The temporary file removed and the fed child told to end, before the
+// terminal: neither can wait.
+void tidyUp() {
+    const int directory = temporaryDirectory;
+    if (directory >= 0) {
+        ::unlinkat(directory, temporaryName, 0);
+    }
+    const pid_t child = fedChild;
+    if (child > 0) {
+        ::kill(child, SIGTERM);
+    }
+}
+
 extern "C" void onEnding(int signalNumber) {
+    tidyUp();
     if (TerminalDevice* device = terminal.load()) {
         device->emergencyRestore();
     }
     ::_exit(128 + signalNumber);
+}
+
+// Installed with SA_RESETHAND, so the signal raised again here takes its
+// default action as soon as the handler returns and unblocks it; a fault
+// that returns to its instruction would come again all the same.
+extern "C" void onCrash(int signalNumber) {
+    const int error = errno;
+    tidyUp();
+    if (TerminalDevice* device = terminal.load()) {
+        device->emergencyRestore();
+    }
+    ::raise(signalNumber);
+    errno = error;
 }
 
 void takeBackAndWake(TerminalDevice* device) {
@@ -102,6 +190,48 @@ bool take(volatile std::sig_atomic_t& flag) {
     return true;
 }
 
+struct sigaction actionFor(Role role) {
+    struct sigaction action {};
+    // Each handler on the stack of its own.
+    action.sa_flags = SA_ONSTACK;
+    switch (role) {
+    case Role::none:
+        break;
+    case Role::breakKey:
+        action.sa_handler = onBreak;
+        break;
+    case Role::resize:
+        // Restarted: the key wait (ppoll) wakes all the same, as ppoll is
+        // never restarted, while the result file's open and write and the
+        // wait for the spooler are interrupted by the break key alone.
+        action.sa_handler = onResize;
+        action.sa_flags |= SA_RESTART;
+        break;
+    case Role::ending:
+        action.sa_handler = onEnding;
+        break;
+    case Role::crash:
+        action.sa_handler = onCrash;
+        action.sa_flags |= SA_RESETHAND;
+        break;
+    case Role::stop:
+        action.sa_handler = onStop;
+        action.sa_flags |= SA_RESTART;
+        break;
+    case Role::resume:
+        action.sa_handler = onContinue;
+        action.sa_flags |= SA_RESTART;
+        break;
+    }
+    // The handlers that touch the terminal run one at a time.
+    if (role == Role::breakKey || role == Role::resize) {
+        sigemptyset(&action.sa_mask);
+    } else {
+        sigfillset(&action.sa_mask);
+    }
+    return action;
+}
+
 }  // namespace
 
 SignalHandlers::SignalHandlers(TerminalDevice& device) {
@@ -110,56 +240,38 @@ SignalHandlers::SignalHandlers(TerminalDevice& device) {
     resumed = 0;
     woken = 0;
     terminal.store(&device);
-    for (std::size_t i = 0; i < std::size(handled); ++i) {
-        const Handled& h = handled[i];
-        ::sigaction(h.signal, nullptr, &previous_[i]);
-        const bool mayBeIgnored = h.role == Role::ending || h.role == Role::stop;
-        if (mayBeIgnored && previous_[i].sa_handler == SIG_IGN) {
+    // Without a stack of its own, a handler still runs on the program's.
+    const std::size_t size = std::max(handlerStack, static_cast<std::size_t>(SIGSTKSZ));
+    stack_ = std::make_unique<char[]>(size);
+    stack_t alternate{};
+    alternate.ss_sp = stack_.get();
+    alternate.ss_size = size;
+    stackInstalled_ = ::sigaltstack(&alternate, &previousStack_) == 0;
+    for (int s = 1; s < NSIG; ++s) {
+        const Role role = roleOf(s);
+        struct sigaction& previous = previous_[static_cast<std::size_t>(s)];
+        if (role == Role::none || ::sigaction(s, nullptr, &previous) != 0) {
             continue;
         }
-        struct sigaction action {};
-        action.sa_flags = 0;
-        switch (h.role) {
-        case Role::breakKey:
-            action.sa_handler = onBreak;
-            break;
-        case Role::resize:
-            // Restarted: the key wait (ppoll) wakes all the same, as ppoll is
-            // never restarted, while the result file's open and write and the
-            // wait for the spooler are interrupted by the break key alone.
-            action.sa_handler = onResize;
-            action.sa_flags = SA_RESTART;
-            break;
-        case Role::ending:
-            action.sa_handler = onEnding;
-            break;
-        case Role::stop:
-            action.sa_handler = onStop;
-            action.sa_flags = SA_RESTART;
-            break;
-        case Role::resume:
-            action.sa_handler = onContinue;
-            action.sa_flags = SA_RESTART;
-            break;
+        const bool keepsIgnore = role != Role::breakKey && role != Role::resize;
+        if (keepsIgnore && previous.sa_handler == SIG_IGN) {
+            continue;
         }
-        // The handlers that touch the terminal run one at a time.
-        if (h.role == Role::breakKey || h.role == Role::resize) {
-            sigemptyset(&action.sa_mask);
-        } else {
-            sigfillset(&action.sa_mask);
-        }
-        ::sigaction(h.signal, &action, nullptr);
-        installed_[i] = true;
+        const struct sigaction action = actionFor(role);
+        installed_[static_cast<std::size_t>(s)] = ::sigaction(s, &action, nullptr) == 0;
     }
 }
 
 SignalHandlers::~SignalHandlers() {
-    for (std::size_t i = 0; i < std::size(handled); ++i) {
-        if (installed_[i]) {
-            ::sigaction(handled[i].signal, &previous_[i], nullptr);
+    for (int s = 1; s < NSIG; ++s) {
+        if (installed_[static_cast<std::size_t>(s)]) {
+            ::sigaction(s, &previous_[static_cast<std::size_t>(s)], nullptr);
         }
     }
     terminal.store(nullptr);
+    if (stackInstalled_) {
+        ::sigaltstack(&previousStack_, nullptr);
+    }
 }
 
 bool SignalHandlers::takeBreak() { return take(breakRequested); }
@@ -175,7 +287,7 @@ bool SignalHandlers::takeWoken() { return take(woken); }
 sigset_t SignalHandlers::wakeSignals() {
     sigset_t set;
     sigemptyset(&set);
-    for (const Handled& h : handled) {
+    for (const Handled& h : named) {
         if (h.role == Role::breakKey || h.role == Role::resize || h.role == Role::resume) {
             sigaddset(&set, h.signal);
         }
@@ -184,7 +296,7 @@ sigset_t SignalHandlers::wakeSignals() {
 }
 
 void SignalHandlers::letWakeSignalsIn(sigset_t& mask) {
-    for (const Handled& h : handled) {
+    for (const Handled& h : named) {
         if (h.role == Role::breakKey || h.role == Role::resize || h.role == Role::resume) {
             sigdelset(&mask, h.signal);
         }
@@ -194,12 +306,32 @@ void SignalHandlers::letWakeSignalsIn(sigset_t& mask) {
 sigset_t SignalHandlers::jobControlSignals() {
     sigset_t set;
     sigemptyset(&set);
-    for (const Handled& h : handled) {
+    for (const Handled& h : named) {
         if (h.role == Role::stop || h.role == Role::resume) {
             sigaddset(&set, h.signal);
         }
     }
     return set;
 }
+
+void SignalHandlers::noteTemporaryFile(int directory, const char* name) {
+    forgetTemporaryFile();
+    const std::size_t length = std::strlen(name);
+    if (directory < 0 || length >= sizeof temporaryName) {
+        return;
+    }
+    std::memcpy(temporaryName, name, length + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    temporaryDirectory = directory;
+}
+
+void SignalHandlers::forgetTemporaryFile() {
+    temporaryDirectory = -1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+void SignalHandlers::noteChild(pid_t child) { fedChild = child; }
+
+void SignalHandlers::forgetChild() { fedChild = 0; }
 
 }  // namespace kadlemor

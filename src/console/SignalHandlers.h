@@ -1,8 +1,10 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/types.h>
 
 #include <array>
+#include <memory>
 
 namespace kadlemor {
 
@@ -13,19 +15,27 @@ class TerminalDevice;
 //
 //   SIGINT              the break key: sets the flag only
 //   SIGWINCH            a resize: recorded only
-//   SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM,
-//   SIGPROF             the found settings and the end sequence, then the
-//                       program ends at once with 128 + the signal
+//   every other signal  the temporary result file removed, a spooler being
+//   whose default       fed sent SIGTERM, the found settings and the end
+//   action ends the     sequence; then the program ends at once with 128 +
+//   process (SIGTERM,   the signal
+//   SIGHUP, SIGQUIT, SIGIO, SIGPWR, the real-time signals, ...)
+//   SIGSEGV, SIGBUS,    the same tidying and restore, then the signal's own
+//   SIGILL, SIGFPE,     default action, so a core dump is still made
+//   SIGABRT, SIGSYS, SIGTRAP
 //   SIGTSTP, SIGTTIN,   the terminal lent to the shell, the stop itself,
 //   SIGTTOU             and the terminal taken back once continued
 //   SIGCONT             the terminal taken back if still lent
 //
-// A stop or an ending signal inherited as ignored stays ignored (nohup's
-// SIGHUP; a shell's SIGQUIT for a background job). The break key, the resize
+// A stop, an ending or a crash signal inherited as ignored stays ignored
+// (nohup's SIGHUP; a shell's SIGQUIT for a background job; the SIGPIPE and
+// SIGXFSZ the process ignores for its own sake). The break key, the resize
 // and the continue wake a key wait. Only the break key interrupts other
 // calls (no SA_RESTART); the rest restart what they interrupt, so setting raw
 // mode from the background stops the program until `fg` and then goes
-// through, and a resize during the printout leaves the spooler alone.
+// through, and a resize during the printout leaves the spooler alone. The
+// handlers run on a stack of their own, so a stack that overflowed can still
+// be restored from.
 //
 // One set of handlers at a time: the flags are the process's.
 class SignalHandlers {
@@ -56,11 +66,21 @@ public:
     // output must not keep them out.
     static sigset_t jobControlSignals();
 
-    static constexpr std::size_t handledCount = 15;
+    // What an ending or a crash tidies up before the program ends, whether
+    // or not handlers are installed: the temporary file being written (a
+    // name in the directory `directory`, which stays open meanwhile) and the
+    // child being fed. A name too long to keep is not noted.
+    static void noteTemporaryFile(int directory, const char* name);
+    static void forgetTemporaryFile();
+    static void noteChild(pid_t child);
+    static void forgetChild();
 
 private:
-    std::array<struct sigaction, handledCount> previous_{};
-    std::array<bool, handledCount> installed_{};
+    std::array<struct sigaction, NSIG> previous_{};
+    std::array<bool, NSIG> installed_{};
+    std::unique_ptr<char[]> stack_;
+    stack_t previousStack_{};
+    bool stackInstalled_ = false;
 };
 
 }  // namespace kadlemor

@@ -14,7 +14,7 @@ std::string systemReason(int error) {
         ::freelocale(c);
     }
     if (text.empty()) {
-        text = "error " + std::to_string(error);
+        text = "chyba " + std::to_string(error);
     }
     for (char& ch : text) {
         unsigned char byte = static_cast<unsigned char>(ch);

@@ -42,20 +42,36 @@ termios rawMode(const termios& found) {
 }
 
 // TCSADRAIN and TCSAFLUSH wait for the output to drain, which a resize or
-// the break key may interrupt.
+// the break key may interrupt. After the break key the wait is given up:
+// the settings go at once, and the keys TCSAFLUSH would drop are dropped
+// by hand.
 int setSettings(int fd, int when, const termios& settings) {
-    int result = 0;
-    do {
-        result = ::tcsetattr(fd, when, &settings);
-    } while (result != 0 && errno == EINTR);
-    return result;
+    for (;;) {
+        if (::tcsetattr(fd, when, &settings) == 0) {
+            return 0;
+        }
+        if (errno != EINTR) {
+            return -1;
+        }
+        if (when != TCSANOW && SignalHandlers::breakPending()) {
+            if (when == TCSAFLUSH) {
+                ::tcflush(fd, TCIFLUSH);
+            }
+            when = TCSANOW;
+        }
+    }
 }
 
 }  // namespace
 
-TerminalDevice::TerminalDevice(UniqueFd fd, const termios& found, TerminalIo& io,
+TerminalDevice::TerminalDevice(UniqueFd fd, UniqueFd atOnce, const termios& found, TerminalIo& io,
                                TerminalSequences sequences)
-    : fd_(std::move(fd)), found_(found), raw_(rawMode(found)), io_(io), sequences_(sequences) {}
+    : fd_(std::move(fd)),
+      atOnce_(std::move(atOnce)),
+      found_(found),
+      raw_(rawMode(found)),
+      io_(io),
+      sequences_(sequences) {}
 
 std::unique_ptr<TerminalDevice> TerminalDevice::open(std::string& reason, TerminalIo& io,
                                                      TerminalSequences sequences) {
@@ -69,7 +85,11 @@ std::unique_ptr<TerminalDevice> TerminalDevice::open(std::string& reason, Termin
         reason = ttyReason(errno);
         return nullptr;
     }
-    return std::unique_ptr<TerminalDevice>(new TerminalDevice(std::move(fd), found, io, sequences));
+    // Without it the endings still restore the settings; only the end
+    // sequence is not sent.
+    UniqueFd atOnce(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+    return std::unique_ptr<TerminalDevice>(
+        new TerminalDevice(std::move(fd), std::move(atOnce), found, io, sequences));
 }
 
 TerminalDevice::~TerminalDevice() { restore(true, TCSAFLUSH); }
@@ -100,8 +120,25 @@ bool TerminalDevice::enterRaw(std::string& reason) {
 }
 
 void TerminalDevice::write(std::string_view bytes) {
-    if (writeAll(io_, fd_.get(), bytes) == WriteEnd::gone) {
+    if (stalled_) {
+        writeAtOnce(bytes);
+        return;
+    }
+    switch (writeAll(io_, fd_.get(), bytes, SignalHandlers::breakPending)) {
+    case WriteEnd::complete:
+        break;
+    case WriteEnd::cut:
+        stalled_ = true;
+        break;
+    case WriteEnd::gone:
         gone();
+    }
+}
+
+void TerminalDevice::writeAtOnce(std::string_view bytes) {
+    // A terminal gone is found by the next read, or does not matter at the end.
+    if (atOnce_) {
+        (void)writeNow(io_, atOnce_.get(), bytes);
     }
 }
 
@@ -115,9 +152,19 @@ void TerminalDevice::restore(bool send, int when) {
     ::sigprocmask(SIG_BLOCK, &jobControl, &before);
     // Lent, the terminal is the shell's, in the found settings already.
     if (armed_ != 0 && lent_ == 0) {
-        if (send) {
+        if (send && stalled_) {
+            writeAtOnce(sequences_.end);
+        } else if (send) {
             // Nothing more can be done for a failing terminal.
-            (void)writeAll(io_, fd_.get(), sequences_.end);
+            stalled_ = writeAll(io_, fd_.get(), sequences_.end, SignalHandlers::breakPending) ==
+                       WriteEnd::cut;
+        }
+        if (stalled_ && when != TCSANOW) {
+            // Draining a terminal that does not read would never end.
+            if (when == TCSAFLUSH) {
+                ::tcflush(fd_.get(), TCIFLUSH);
+            }
+            when = TCSANOW;
         }
         (void)setSettings(fd_.get(), when, found_);
     }
@@ -137,17 +184,20 @@ void TerminalDevice::gone() {
 // must leave it alone.
 bool TerminalDevice::ownsTerminal() const { return ::tcgetpgrp(fd_.get()) == ::getpgrp(); }
 
+// The handlers run with every signal blocked: a write here that waited for
+// the terminal would hold off every ending too. What it does not take at
+// once is dropped.
 void TerminalDevice::emergencyRestore() {
     if (armed_ != 0 && lent_ == 0) {
         ::tcsetattr(fd_.get(), TCSANOW, &found_);
-        (void)writeAll(io_, fd_.get(), sequences_.end);
+        writeAtOnce(sequences_.end);
     }
 }
 
 void TerminalDevice::lend() {
     if (armed_ != 0 && lent_ == 0 && ownsTerminal()) {
         ::tcsetattr(fd_.get(), TCSANOW, &found_);
-        (void)writeAll(io_, fd_.get(), sequences_.end);
+        writeAtOnce(sequences_.end);
         lent_ = 1;
     }
 }
@@ -157,7 +207,7 @@ bool TerminalDevice::takeBack() {
         return false;
     }
     ::tcsetattr(fd_.get(), TCSANOW, &raw_);
-    (void)writeAll(io_, fd_.get(), sequences_.autowrapOff);
+    writeAtOnce(sequences_.autowrapOff);
     lent_ = 0;
     return true;
 }

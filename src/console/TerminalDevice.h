@@ -20,6 +20,13 @@ namespace kadlemor {
 // async-signal-safe emergencyRestore() for a handler that ends the program,
 // and lend()/takeBack() around a stop. Not movable: the handlers hold its
 // address.
+//
+// The terminal is opened twice. The main path writes through a blocking
+// descriptor; the handlers, and the main path once the break key has cut a
+// write short, write through a second, non-blocking one, so that a terminal
+// that has stopped reading can hold up neither an ending nor the break key.
+// A file description of its own keeps O_NONBLOCK away from the shell and
+// every other program sharing the terminal.
 class TerminalDevice {
 public:
     // Null, with the reason, where there is no controlling terminal.
@@ -38,7 +45,9 @@ public:
     // Raw mode for the run, then autowrap off. False, with the reason and the
     // settings put back, where the terminal refuses.
     bool enterRaw(std::string& reason);
-    // Every byte; a terminal that is gone ends the program.
+    // Every byte; a terminal that is gone ends the program. A break key while
+    // the terminal takes nothing cuts the write short, and every write after
+    // it takes only what the terminal takes at once.
     void write(std::string_view bytes);
 
     // The found settings, once; `send` adds the end sequence first. `when`
@@ -58,15 +67,22 @@ public:
     bool takeBack();
 
 private:
-    TerminalDevice(UniqueFd fd, const termios& found, TerminalIo& io, TerminalSequences sequences);
+    TerminalDevice(UniqueFd fd, UniqueFd atOnce, const termios& found, TerminalIo& io,
+                   TerminalSequences sequences);
     bool ownsTerminal() const;
+    // What the terminal takes at once of the bytes; the rest is dropped.
+    void writeAtOnce(std::string_view bytes);
 
     UniqueFd fd_;
+    // The same terminal, non-blocking; closed where it could not be opened.
+    UniqueFd atOnce_;
     termios found_;
     termios raw_;
     TerminalIo& io_;
     TerminalSequences sequences_;
     bool restored_ = false;
+    // A write was cut short by the break key: the terminal is not reading.
+    bool stalled_ = false;
     // Raw mode may be in force: set before it is, cleared once restored.
     volatile std::sig_atomic_t armed_ = 0;
     // Given back to the shell for a stop, not yet taken back.

@@ -27,15 +27,22 @@ TerminalIo& systemIo() {
     return io;
 }
 
-WriteEnd writeAll(TerminalIo& io, int fd, std::string_view bytes) {
+WriteEnd writeAll(TerminalIo& io, int fd, std::string_view bytes, bool (*giveUp)()) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = io.write(fd, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
+            // A blocking write stops short only for a signal.
+            if (done < bytes.size() && giveUp != nullptr && giveUp()) {
+                return WriteEnd::cut;
+            }
             continue;
         }
         if (n < 0 && errno == EINTR) {
+            if (giveUp != nullptr && giveUp()) {
+                return WriteEnd::cut;
+            }
             continue;  // a signal before anything moved; the break flag is looked at later
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -45,6 +52,23 @@ WriteEnd writeAll(TerminalIo& io, int fd, std::string_view bytes) {
             }
         }
         return WriteEnd::gone;
+    }
+    return WriteEnd::complete;
+}
+
+WriteEnd writeNow(TerminalIo& io, int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = io.write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return WriteEnd::cut;
+        } else {
+            return WriteEnd::gone;
+        }
     }
     return WriteEnd::complete;
 }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "console/SignalHandlers.h"
 #include "console/SystemReason.h"
 
 extern char** environ;
@@ -56,6 +57,7 @@ PrinterChannel::~PrinterChannel() {
         spoolerInput_.reset();
         while (::waitpid(spooler_, nullptr, 0) < 0 && errno == EINTR) {
         }
+        SignalHandlers::forgetChild();
     }
 }
 
@@ -88,6 +90,7 @@ void PrinterChannel::finishPrintout() {
         // It is ended, so the console can act on the break at its next write.
         waited = endSpooler(result, error);
     }
+    SignalHandlers::forgetChild();
     spooler_ = -1;
     interrupted_ = false;
     if (waited < 0) {
@@ -97,9 +100,9 @@ void PrinterChannel::finishPrintout() {
     // A spooler that gave up also explains a broken pipe before it, so its
     // own verdict is the reason shown.
     if (WIFEXITED(result) && WEXITSTATUS(result) != 0) {
-        failInstead(spoolerReason("exit status " + std::to_string(WEXITSTATUS(result))));
+        failInstead(spoolerReason("navratovy kod " + std::to_string(WEXITSTATUS(result))));
     } else if (WIFSIGNALED(result)) {
-        failInstead(spoolerReason("killed by signal " + std::to_string(WTERMSIG(result))));
+        failInstead(spoolerReason("ukoncen signalem " + std::to_string(WTERMSIG(result))));
     }
 }
 
@@ -181,6 +184,9 @@ bool PrinterChannel::startSpooler() {
         return false;
     }
     spooler_ = child;
+    // An ending of the program meanwhile ends the spooler too, so that
+    // nothing of the run is left behind.
+    SignalHandlers::noteChild(child);
     spoolerInput_ = std::move(writeEnd);
     return true;
 }

@@ -1,7 +1,6 @@
 #include "report/ResultFile.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -11,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/SignalHandlers.h"
 #include "console/SystemReason.h"
 
 namespace kadlemor {
@@ -20,46 +20,109 @@ namespace {
 // As many links as the kernel follows in one path.
 constexpr int linkLimit = 40;
 constexpr int nameAttempts = 100;
-constexpr std::string_view notRegular = "Not a regular file";
+// Longer link texts than any path the kernel takes are refused.
+constexpr std::size_t longestLink = 64 * 1024;
+constexpr std::string_view notRegular = "neni obycejny soubor";
 
-struct Target {
-    std::string path;
-    bool exists = false;
-    mode_t mode = 0;
-};
+// A directory to look names up in; nothing is read from it.
+#ifdef O_PATH
+constexpr int lookupOnly = O_PATH;
+#else
+constexpr int lookupOnly = O_RDONLY;
+#endif
 
-// The directory part of a path with its slash; empty for a bare name.
-std::string directoryOf(std::string_view path) {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+UniqueFd openDirectory(int from, const std::string& path) {
+    return UniqueFd(::openat(from, path.c_str(), lookupOnly | O_DIRECTORY | O_CLOEXEC));
 }
 
-// Follows the links from the name to where the text must go. Looks at every
-// name without opening it, so a FIFO cannot hold the dialogue up. Empty
-// where the file may be replaced (or made), else why not.
+// The kernel's rule for links in shared directories (protected_symlinks),
+// kept whatever the machine's setting: in a sticky world-writable directory
+// a link is followed only where it belongs to the user or to the
+// directory's owner, so no one can plant a link there that makes the
+// program overwrite a file of its user's.
+bool mayFollow(const struct stat& link, const struct stat& directory) {
+    if (link.st_uid == ::geteuid()) {
+        return true;
+    }
+    if ((directory.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) {
+        return true;
+    }
+    return link.st_uid == directory.st_uid;
+}
+
+// The link's text, in a buffer on the heap; false with errno set.
+bool readLink(int directory, const std::string& name, const struct stat& info, std::string& text) {
+    std::size_t size = static_cast<std::size_t>(info.st_size) + 1;
+    for (; size <= longestLink; size *= 2) {
+        text.assign(size, '\0');
+        const ssize_t n = ::readlinkat(directory, name.c_str(), text.data(), text.size());
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOENT;
+            return false;
+        }
+        if (static_cast<std::size_t>(n) < text.size()) {
+            text.resize(static_cast<std::size_t>(n));
+            return true;
+        }
+    }
+    errno = ENAMETOOLONG;
+    return false;
+}
+
+struct Target {
+    UniqueFd directory;
+    std::string name;
+    bool exists = false;
+    struct stat info {};
+};
+
+// Follows the links from the name to where the text must go: each link of
+// the name itself is read relative to the directory it stands in, and the
+// kernel resolves every directory on the way. Looks at every name without
+// opening it, so a FIFO cannot hold the dialogue up. Empty where the file may
+// be replaced (or made), else why not.
 std::string resolve(Target& target) {
+    target.directory = openDirectory(AT_FDCWD, ".");
+    target.name = std::string(ResultFile::fileName);
+    if (!target.directory) {
+        return systemReason(errno);
+    }
+    std::string text;
     for (int links = 0;; ++links) {
         struct stat info {};
-        if (::lstat(target.path.c_str(), &info) != 0) {
-            if (errno == ENOENT) {
-                return {};
-            }
-            return systemReason(errno);
+        if (::fstatat(target.directory.get(), target.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            return errno == ENOENT ? std::string() : systemReason(errno);
         }
         if (S_ISLNK(info.st_mode)) {
             if (links == linkLimit) {
                 return systemReason(ELOOP);
             }
-            std::array<char, PATH_MAX> link{};
-            ssize_t n = ::readlink(target.path.c_str(), link.data(), link.size());
-            if (n < 0) {
+            struct stat directory {};
+            if (::fstat(target.directory.get(), &directory) != 0) {
                 return systemReason(errno);
             }
-            if (n == 0 || static_cast<std::size_t>(n) == link.size()) {
-                return systemReason(n == 0 ? ENOENT : ENAMETOOLONG);
+            if (!mayFollow(info, directory)) {
+                return systemReason(EACCES);
             }
-            std::string next(link.data(), static_cast<std::size_t>(n));
-            target.path = next.front() == '/' ? next : directoryOf(target.path) + next;
+            if (!readLink(target.directory.get(), target.name, info, text)) {
+                return systemReason(errno);
+            }
+            const std::size_t slash = text.rfind('/');
+            if (slash != std::string::npos) {
+                UniqueFd next = openDirectory(target.directory.get(), text.substr(0, slash + 1));
+                if (!next) {
+                    return systemReason(errno);
+                }
+                target.directory = std::move(next);
+                text.erase(0, slash + 1);
+            }
+            if (text.empty()) {
+                return systemReason(EISDIR);  // the link names a directory
+            }
+            target.name = text;
             continue;
         }
         if (S_ISDIR(info.st_mode)) {
@@ -70,11 +133,11 @@ std::string resolve(Target& target) {
         }
         // A write-protected file stays protected, as it would against an
         // open for writing.
-        if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
+        if (::faccessat(target.directory.get(), target.name.c_str(), W_OK, AT_EACCESS) != 0) {
             return systemReason(errno);
         }
         target.exists = true;
-        target.mode = info.st_mode & 07777;
+        target.info = info;
         return {};
     }
 }
@@ -93,12 +156,10 @@ std::uint64_t randomBits(int attempt) {
 }
 
 // A new file that no one else has, beside the target: ".vysledek.txt.XXXXXX",
-// with the mode a plain create would give it. Its name into `temporary`.
-UniqueFd createBeside(const std::string& target, std::string& temporary) {
+// readable by its owner alone while it is written. Its name into `temporary`.
+UniqueFd createBeside(int directory, const std::string& target, std::string& temporary) {
     constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    const std::size_t slash = target.rfind('/');
-    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-    std::string prefix = target.substr(0, base) + "." + target.substr(base) + ".";
+    const std::string prefix = "." + target + ".";
     for (int attempt = 0; attempt < nameAttempts; ++attempt) {
         std::uint64_t bits = randomBits(attempt);
         std::string name = prefix;
@@ -108,7 +169,7 @@ UniqueFd createBeside(const std::string& target, std::string& temporary) {
         }
         // Not tried again after EINTR: only the break key interrupts, and the
         // console acts on it at its next write.
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             temporary = std::move(name);
             return UniqueFd(fd);
@@ -121,25 +182,38 @@ UniqueFd createBeside(const std::string& target, std::string& temporary) {
     return UniqueFd();
 }
 
+// The permissions a plain create would give a new file.
+mode_t createMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
 }  // namespace
 
 ResultFile::ResultFile(ReadStatus& status, WriteCall write)
     : GuardedChannel(status, std::move(write)) {
-    Target target{std::string(fileName)};
+    Target target;
     if (std::string reason = resolve(target); !reason.empty()) {
         fail(std::move(reason));
         return;
     }
-    target_ = target.path;
-    fd_ = createBeside(target_, temporary_);
+    directory_ = std::move(target.directory);
+    target_ = std::move(target.name);
+    replacing_ = target.exists;
+    if (replacing_) {
+        mode_ = target.info.st_mode & 07777;
+        owner_ = target.info.st_uid;
+        group_ = target.info.st_gid;
+    } else {
+        mode_ = createMode();
+    }
+    fd_ = createBeside(directory_.get(), target_, temporary_);
     if (!fd_) {
         failWithError(errno);
         return;
     }
-    if (target.exists && ::fchmod(fd_.get(), target.mode) != 0) {
-        failWithError(errno);
-        discard();
-    }
+    SignalHandlers::noteTemporaryFile(directory_.get(), temporary_.c_str());
 }
 
 ResultFile::~ResultFile() { discard(); }
@@ -156,6 +230,9 @@ void ResultFile::close() {
         flush();
     }
     used_ = 0;
+    if (!failed()) {
+        takeOverAttributes();
+    }
     if (!failed() && ::fsync(fd_.get()) != 0) {
         failWithError(errno);
     }
@@ -163,13 +240,37 @@ void ResultFile::close() {
     if (fd_.reset() != 0) {
         failWithError(errno);
     }
-    if (!failed() && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    if (!failed() &&
+        ::renameat(directory_.get(), temporary_.c_str(), directory_.get(), target_.c_str()) != 0) {
         failWithError(errno);
     }
     if (failed()) {
         discard();
-    } else {
-        temporary_.clear();
+        return;
+    }
+    SignalHandlers::forgetTemporaryFile();
+    temporary_.clear();
+    // The rename itself must reach the disk too. A directory that cannot be
+    // opened for reading, or a file system that cannot flush one, is left
+    // as it is.
+    UniqueFd syncable(::openat(directory_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (syncable && ::fsync(syncable.get()) != 0 && errno != EINVAL) {
+        failWithError(errno);
+    }
+}
+
+void ResultFile::takeOverAttributes() {
+    if (replacing_) {
+        // Where the program may: root keeps another user's file theirs, a
+        // user keeps a group they belong to, and otherwise the file is the
+        // user's own. Ownership first, as a change of owner clears the
+        // set-user-ID bits.
+        if (::fchown(fd_.get(), owner_, group_) != 0) {
+            (void)::fchown(fd_.get(), static_cast<uid_t>(-1), group_);
+        }
+    }
+    if (::fchmod(fd_.get(), mode_) != 0) {
+        failWithError(errno);
     }
 }
 
@@ -200,7 +301,8 @@ void ResultFile::flush() {
 void ResultFile::discard() {
     fd_.reset();
     if (!temporary_.empty()) {
-        ::unlink(temporary_.c_str());
+        SignalHandlers::forgetTemporaryFile();
+        ::unlinkat(directory_.get(), temporary_.c_str(), 0);
         temporary_.clear();
     }
 }

@@ -583,6 +583,38 @@ TEST_F(PtyFixture, TerminationSignalsRestoreAndEndAtOnce) {
     }
 }
 
+// Never reached: keeps the compiler from seeing the recursion as endless.
+volatile int deepest = -1;
+
+int recurse(int depth) {
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    if (depth == deepest) {
+        return 0;
+    }
+    return recurse(depth + 1) + frame[0];
+}
+
+// A stack that overflows: the handler, on a stack of its own, still puts
+// the settings and the end sequence back, and the process then dies of
+// SIGSEGV as it would have without it.
+TEST_F(PtyFixture, StackOverflowRestoresAndDiesOfTheFault) {
+    spawn([&] {
+        rlimit none{0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
+        rlimit stack{256 * 1024, 256 * 1024};
+        ::setrlimit(RLIMIT_STACK, &stack);
+        auto terminal = openOrExit();
+        say("ready");
+        say(std::to_string(recurse(0)));
+    });
+    ASSERT_EQ(heard(), "ready");
+    EXPECT_EQ(waitChild().status, 128 + SIGSEGV);
+    expectRestored();
+    drainQuietly();
+    EXPECT_EQ(screen_, "\x1b[?7l\x1b[0m\x1b[?7h\x1b[?25h");
+}
+
 // A stop from outside hands the shell its settings and the end sequence; the
 // program then takes raw mode back only once it is continued in the
 // foreground. The child here plays the shell: the program runs as a job in a

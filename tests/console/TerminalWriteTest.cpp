@@ -110,6 +110,61 @@ TEST(WriteAll, ATerminalThatFailsIsGone) {
     }
 }
 
+bool giveUp() { return true; }
+bool goOn() { return false; }
+
+// Asked after every interruption, the check decides: giving up ends the
+// write there and drops the rest (the break key on a terminal that takes
+// nothing); going on writes every byte as before.
+TEST(WriteAll, AnInterruptionMayGiveTheRestUp) {
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        bool (*check)();
+        WriteEnd end;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"EINTR, given up", {{-1, EINTR}}, giveUp, WriteEnd::cut, ""},
+        {"a short write, given up", {{5}}, giveUp, WriteEnd::cut, "\x1b[97m"},
+        {"EINTR, gone on", {{-1, EINTR}}, goOn, WriteEnd::complete, text},
+        {"a short write, gone on", {{5}}, goOn, WriteEnd::complete, text},
+        {"no interruption: nothing to ask", {}, giveUp, WriteEnd::complete, text},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedIo io(c.steps);
+        EXPECT_EQ(writeAll(io, terminalFd, text, c.check), c.end);
+        EXPECT_EQ(io.written, c.written);
+    }
+}
+
+// For the endings: what the terminal takes at once goes out, and where it
+// takes no more (EAGAIN) the rest is dropped without any wait.
+TEST(WriteNow, NeverWaits) {
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        WriteEnd end;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"all taken", {}, WriteEnd::complete, text},
+        {"short writes, then the rest", {{4}, {3}}, WriteEnd::complete, text},
+        {"EINTR is retried", {{-1, EINTR}}, WriteEnd::complete, text},
+        {"EAGAIN at once", {{-1, EAGAIN}}, WriteEnd::cut, ""},
+        {"EAGAIN after a short write", {{6}, {-1, EWOULDBLOCK}}, WriteEnd::cut, "\x1b[97mK"},
+        {"EIO", {{-1, EIO}}, WriteEnd::gone, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedIo io(c.steps);
+        EXPECT_EQ(writeNow(io, terminalFd, text), c.end);
+        EXPECT_EQ(io.written, c.written);
+        EXPECT_EQ(io.waits, 0);
+    }
+}
+
 TEST(WriteAll, NothingToWriteCallsNothing) {
     ScriptedIo io({{-1, EIO}});
     EXPECT_EQ(writeAll(io, terminalFd, ""), WriteEnd::complete);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/personality.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -101,7 +102,11 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 // Only async-signal-safe calls from here to exec.
 [[noreturn]] void execChild(const char* path, char* const* argv, char* const* envp,
                            const std::vector<int>& ignored = {},
-                           const std::vector<std::pair<int, rlim_t>>& limits = {}) {
+                           const std::vector<std::pair<int, rlim_t>>& limits = {},
+                           const std::vector<int>& blocked = {}, bool fixedAddresses = false) {
+    if (fixedAddresses && ::personality(ADDR_NO_RANDOMIZE) == -1) {
+        ::_exit(125);
+    }
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     for (int s = 1; s < NSIG; ++s) {
@@ -114,9 +119,12 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
         rlimit limit{value, value};
         ::setrlimit(static_cast<__rlimit_resource_t>(resource), &limit);
     }
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    sigset_t mask;
+    sigemptyset(&mask);
+    for (int s : blocked) {
+        sigaddset(&mask, s);
+    }
+    ::sigprocmask(SIG_SETMASK, &mask, nullptr);
     ::closefrom(3);
     ::execve(path, argv, envp);
     ::_exit(127);
@@ -155,6 +163,7 @@ std::optional<ExitStatus> reap(pid_t pid, bool block) {
         result.code = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
         result.signal = WTERMSIG(status);
+        result.coreDumped = WCOREDUMP(status);
     }
     return result;
 }
@@ -179,6 +188,15 @@ std::string kadlemorBinary() {
 #else
     return "kadlemor";
 #endif
+}
+
+bool fixedAddressesPossible() {
+    const int current = ::personality(0xffffffff);
+    if (current == -1 || ::personality(static_cast<unsigned long>(current) | ADDR_NO_RANDOMIZE) == -1) {
+        return false;
+    }
+    ::personality(static_cast<unsigned long>(current));
+    return true;
 }
 
 std::string readFile(const std::string& path) {
@@ -249,6 +267,8 @@ PtySession::PtySession(SpawnOptions options)
         ignoredSignals.push_back(SIGHUP);
     }
     const std::vector<std::pair<int, rlim_t>> limits = options.limits;
+    const std::vector<int> blockedSignals = options.blockedSignals;
+    const bool fixedAddresses = options.fixedAddresses;
 
     pid_ = ::fork();
     if (pid_ < 0) {
@@ -278,7 +298,8 @@ PtySession::PtySession(SpawnOptions options)
                 ::_exit(126);
             }
         }
-        execChild(binary.c_str(), argv.data(), envp.data(), ignoredSignals, limits);
+        execChild(binary.c_str(), argv.data(), envp.data(), ignoredSignals, limits, blockedSignals,
+                  fixedAddresses);
     }
 }
 
@@ -434,6 +455,25 @@ void PtySession::type(std::string_view bytes) {
     pump(0ms);
 }
 
+void PtySession::typeUnread(std::string_view bytes) {
+    auto deadline = Clock::now() + defaultTimeout;
+    while (!bytes.empty() && master_ >= 0) {
+        ssize_t n = ::write(master_, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            throw std::runtime_error("typeUnread: " + std::string(std::strerror(errno)));
+        }
+        if (Clock::now() > deadline) {
+            throw std::runtime_error("typeUnread: the program takes no more input");
+        }
+        pollfd p{master_, POLLOUT, 0};
+        ::poll(&p, 1, 10);
+    }
+}
+
 void PtySession::pause(std::chrono::milliseconds duration) {
     auto deadline = Clock::now() + duration;
     while (Clock::now() < deadline) {
@@ -550,9 +590,31 @@ std::optional<ExitStatus> PtySession::waitExit(std::chrono::milliseconds timeout
     }
 }
 
+std::optional<ExitStatus> PtySession::waitExitUnread(std::chrono::milliseconds timeout) {
+    auto deadline = Clock::now() + timeout;
+    while (!exit_) {
+        if (auto status = reap(pid_, false)) {
+            exit_ = status;
+        } else if (Clock::now() >= deadline) {
+            return std::nullopt;
+        } else {
+            ::usleep(5000);
+        }
+    }
+    while (pump(0ms)) {
+    }
+    return exit_;
+}
+
 void PtySession::sendSignal(int signal) {
     if (pid_ > 0 && !exit_) {
         ::kill(pid_, signal);
+    }
+}
+
+void PtySession::stopOutput() {
+    if (slave_ >= 0) {
+        ::tcflow(slave_, TCOOFF);
     }
 }
 

@@ -28,6 +28,14 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KADLEMOR_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KADLEMOR_UNDER_ASAN 1
+#endif
+#endif
+
 struct VTerm;
 struct VTermScreen;
 
@@ -66,9 +74,14 @@ struct SpawnOptions {
     bool ignoreHangup = false;
     // More signals the program inherits as ignored (SIGCHLD, say).
     std::vector<int> ignoredSignals;
+    // Signals the program inherits as blocked (a parent's mask).
+    std::vector<int> blockedSignals;
     // Resource limits (RLIMIT_FSIZE, RLIMIT_AS, ...) set before the start,
     // soft and hard alike.
     std::vector<std::pair<int, rlim_t>> limits;
+    // Started without address space randomisation (as `setarch -R`), so
+    // that the stack's start is the same on every run: for a tight stack limit.
+    bool fixedAddresses = false;
     // Environment entries "NAME=value" added after the defaults (a later
     // entry wins); "NAME" alone removes the variable (TERM, say).
     std::vector<std::string> environment;
@@ -78,6 +91,7 @@ struct ExitStatus {
     bool exited = false;  // WIFEXITED
     int code = 0;         // WEXITSTATUS
     int signal = 0;       // WTERMSIG when killed by a signal
+    bool coreDumped = false;  // WCOREDUMP when killed by a signal
     rusage usage{};       // of the child, from wait4
 
     // What a shell reports: the exit code, or 128 + the signal number.
@@ -113,6 +127,9 @@ public:
     // Writes the bytes to the master, reading the program's output meanwhile
     // so neither side's buffer fills.
     void type(std::string_view bytes);
+    // Writes the bytes to the master and reads nothing: a terminal that has
+    // stopped reading, whose output queue fills.
+    void typeUnread(std::string_view bytes);
     // Reads output for this long (e.g. to let an Esc stand alone).
     void pause(std::chrono::milliseconds duration);
     // Reads output until the predicate holds or the deadline passes.
@@ -141,7 +158,12 @@ public:
 
     // Waits for the child's end; after it the master is drained into the VTerm.
     std::optional<ExitStatus> waitExit(std::chrono::milliseconds timeout = defaultTimeout);
+    // The same without reading the master meanwhile, so a program stuck on
+    // the full output queue stays stuck; drained only after the end.
+    std::optional<ExitStatus> waitExitUnread(std::chrono::milliseconds timeout);
     void sendSignal(int signal);
+    // Stops the terminal's output (as XOFF does), so every write to it waits.
+    void stopOutput();
     // Closes the master: the terminal is gone (the kernel hangs it up).
     void closeMaster();
     // The window changes its size: the terminal emulator takes the new size
@@ -202,6 +224,20 @@ DetachedRun runWithoutTerminal(const std::string& binary = {},
 
 // The kadlemor binary under test.
 std::string kadlemorBinary();
+
+// Whether a child can be started without address space randomisation
+// (a container's system call filter may forbid it).
+bool fixedAddressesPossible();
+
+// Built with AddressSanitizer (the program with it): far more address space
+// and stack than a plain build.
+inline bool underAddressSanitizer() {
+#ifdef KADLEMOR_UNDER_ASAN
+    return true;
+#else
+    return false;
+#endif
+}
 
 // A whole file's bytes; empty where it cannot be read.
 std::string readFile(const std::string& path);

@@ -109,11 +109,42 @@ TEST(Options, EveryOtherWordIsOneLineOnStandardErrorWithStatusTwo) {
         {{"--", "-x"}, "kadlemor: nadbytecny argument '-x' (zkuste 'kadlemor --help')\n"},
         // A line end in the word must not split the message.
         {{"two\nlines"},
-         "kadlemor: nadbytecny argument 'two?lines' (zkuste 'kadlemor --help')\n"},
+         "kadlemor: nadbytecny argument 'two\\x0Alines' (zkuste 'kadlemor --help')\n"},
     };
     for (const Refused& c : cases) {
         expectAnsweredAtOnce(c.args, 2, "", c.standardError);
     }
+}
+
+// Nothing of the word reaches the user's terminal as a control: C0, DEL,
+// the C1 controls (UTF-8 or single bytes) and broken UTF-8 show as \xHH, a
+// backslash doubled so they can be told apart; valid UTF-8 stays as it is,
+// even where one of its bytes is 0x9B.
+TEST(Options, WordsFromOutsideShowEveryControlEscaped) {
+    struct Word {
+        std::string word;
+        std::string shown;
+    };
+    const std::vector<Word> cases = {
+        {"-\xC2\x9B" "2J", "-\\xC2\\x9B2J"},           // U+009B, CSI on the Linux console
+        {"-\xC2\x85x", "-\\xC2\\x85x"},                // U+0085, the C1 line end
+        {"-\x9B" "2J", "-\\x9B2J"},                    // the byte CSI of an 8-bit terminal
+        {"-x\x1B[31m", "-x\\x1B[31m"},
+        {"-x\x7F\x01\t", "-x\\x7F\\x01\\x09"},
+        {"-\xFF\xC3", "-\\xFF\\xC3"},                  // no UTF-8; a lead byte cut off
+        {"-\xC0\xAF", "-\\xC0\\xAF"},                  // an overlong '/'
+        {"-\xED\xA0\x80", "-\\xED\\xA0\\x80"},         // a surrogate
+        {"-\xF4\x90\x80\x80", "-\\xF4\\x90\\x80\\x80"},  // beyond U+10FFFF
+        {"-p\xC5\x99\xC3\xADli\xC5\xA1", "-p\xC5\x99\xC3\xADli\xC5\xA1"},  // "příliš"
+        {"-\xC4\x9B\xC2\xA0\xF0\x9F\x96\xA8", "-\xC4\x9B\xC2\xA0\xF0\x9F\x96\xA8"},  // ě, no-break space, a printer
+        {"-a\\x1B", "-a\\\\x1B"},
+    };
+    for (const Word& c : cases) {
+        expectAnsweredAtOnce({c.word}, 2, "",
+                             "kadlemor: neznama volba '" + c.shown + "' (zkuste 'kadlemor --help')\n");
+    }
+    expectAnsweredAtOnce({"\x1B]0;owned\x07"}, 2, "",
+                         "kadlemor: nadbytecny argument '\\x1B]0;owned\\x07' (zkuste 'kadlemor --help')\n");
 }
 
 TEST(Options, DoubleDashAloneIsNoArgumentAndTheDialogueNeedsItsTerminal) {

@@ -144,7 +144,7 @@ TEST_F(Printout, BreakKeyEndsAPrintoutThatTheSpoolerHoldsUp) {
     ASSERT_TRUE(s.waitFor([&] { return std::filesystem::exists(lp.dir() / "started"); })) << dump(s);
     s.settle();
     ASSERT_NO_FATAL_FAILURE(expectBreakEnds(s));
-    EXPECT_GT(s.findRow("Chyba: vysledek testu se nepodarilo vytisknout. (lp: killed by signal 15)^C"), 0)
+    EXPECT_GT(s.findRow("Chyba: vysledek testu se nepodarilo vytisknout. (lp: ukoncen signalem 15)^C"), 0)
         << dump(s);
     EXPECT_FALSE(std::filesystem::exists(lp.dir() / "tty"));
 }
@@ -161,11 +161,34 @@ TEST_F(Printout, BreakKeyEndsASpoolerThatIgnoresSigterm) {
     ASSERT_TRUE(s.waitFor([&] { return !readFile((lp.dir() / "pid").string()).empty(); })) << dump(s);
     s.settle();
     ASSERT_NO_FATAL_FAILURE(expectBreakEnds(s));
-    EXPECT_GT(s.findRow("Chyba: vysledek testu se nepodarilo vytisknout. (lp: killed by signal 9)^C"), 0)
+    EXPECT_GT(s.findRow("Chyba: vysledek testu se nepodarilo vytisknout. (lp: ukoncen signalem 9)^C"), 0)
         << dump(s);
     pid_t spooler = static_cast<pid_t>(std::stol(readFile((lp.dir() / "pid").string())));
     EXPECT_EQ(::kill(spooler, 0), -1) << "the spooler is still there";
     EXPECT_EQ(errno, ESRCH);
+}
+
+// SIGTERM or SIGHUP while the spooler holds the printout up ends the program
+// at once, and the spooler with it: it gets SIGTERM rather than run on
+// after the program.
+TEST_F(Printout, AnEndingSignalEndsTheSpoolerToo) {
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        StandInSpooler lp("trap 'echo TERM > \"$FAKE_LP_DIR/told\"; exit 1' TERM\n"
+                          ": > \"$FAKE_LP_DIR/started\"\n"
+                          "while :; do sleep 1 & wait $!; done\n");
+        PtySession s;
+        ASSERT_TRUE(askForPrintoutOnly(s));
+        ASSERT_TRUE(s.waitFor([&] { return std::filesystem::exists(lp.dir() / "started"); })) << dump(s);
+        s.settle();
+        s.sendSignal(signal);
+        auto status = s.waitExit(3s);
+        ASSERT_TRUE(status) << "still running after the signal" << dump(s);
+        EXPECT_EQ(status->shellStatus(), 128 + signal) << status->describe();
+        EXPECT_TRUE(s.waitFor([&] { return readFile((lp.dir() / "told").string()) == "TERM\n"; }, 3s))
+            << "the spooler was not told to end";
+        EXPECT_EQ(s.termiosDifference(), "");
+    }
 }
 
 // Started with SIGCHLD ignored (an inherited "ignore" makes the kernel reap

@@ -15,14 +15,6 @@
 #include "e2e/Dialogue.h"
 #include "e2e/Harness.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KADLEMOR_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KADLEMOR_UNDER_ASAN 1
-#endif
-#endif
-
 namespace kadlemor::e2e {
 namespace {
 
@@ -31,14 +23,6 @@ namespace {
 // 4 MiB built with g++ and its static runtime, in 6 MiB with clang++ and a
 // shared one, and needs about 12 MiB for that screen).
 constexpr rlim_t addressSpace = 8 * 1024 * 1024;
-
-bool underAddressSanitizer() {
-#ifdef KADLEMOR_UNDER_ASAN
-    return true;
-#else
-    return false;
-#endif
-}
 
 // The program under the limit, its standard error caught in a file.
 SpawnOptions limited(int columns, int rows) {

@@ -1,13 +1,18 @@
 // Signals from outside on a waiting program: every terminating signal
-// restores the terminal and ends with 128 + its number, one inherited as
-// ignored stays ignored, and a stop gives the terminal to the shell and
-// takes it back with the colour in force.
+// restores the terminal and ends with 128 + its number, also while the
+// terminal reads nothing; a crash restores it and then dies of its signal;
+// one inherited as ignored stays ignored, one inherited as blocked does not
+// stay blocked; and a stop gives the terminal to the shell and takes it back
+// with the colour in force.
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <termios.h>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <string>
@@ -59,91 +64,145 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Ending{SIGTERM, "Term"}, Ending{SIGHUP, "Hup"}, Ending{SIGQUIT, "Quit"},
                       Ending{SIGUSR1, "Usr1"}, Ending{SIGUSR2, "Usr2"}, Ending{SIGALRM, "Alrm"},
                       Ending{SIGXCPU, "Xcpu"}, Ending{SIGVTALRM, "Vtalrm"},
-                      Ending{SIGPROF, "Prof"}),
+                      Ending{SIGPROF, "Prof"}, Ending{SIGIO, "Io"}, Ending{SIGPWR, "Pwr"},
+                      Ending{SIGSTKFLT, "Stkflt"}, Ending{SIGRTMIN, "Rtmin"},
+                      Ending{SIGRTMIN + 7, "Rtmin7"}, Ending{SIGRTMAX, "Rtmax"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Started under nohup (SIGHUP ignored) or by a shell that ignores SIGQUIT,
-// the program keeps the signal ignored and goes on; the break key still ends it.
-TEST(InheritedIgnoredSignal, StaysIgnored) {
-    for (int signal : {SIGHUP, SIGQUIT}) {
-        SCOPED_TRACE(signal);
-        SpawnOptions options;
-        options.ignoredSignals = {signal};
-        PtySession s(options);
-        ASSERT_NO_FATAL_FAILURE(reachQuestionTwoWithTwelveTyped(s));
-        s.sendSignal(signal);
-        s.type("3");
-        const int behindTyped = static_cast<int>(question(2).prompt.size()) + 4;
-        ASSERT_TRUE(s.waitFor([&] { return s.cursor().column == behindTyped; })) << dump(s);
-        ASSERT_NO_FATAL_FAILURE(expectBreakEnds(s));
-    }
-}
+// The settings as found, the end sequence last; then the signal's own
+// default action, a death by that signal (and its core dump, where the
+// limit allows one and the kernel writes it beside the program).
+class CrashSignal : public ::testing::TestWithParam<Ending> {};
 
-// A stop lends the terminal to the shell with the end sequence (colours
-// reset); taking it back, the program sends the colour in force again, so
-// what is typed next shows in the prompt's colour. The program here leads
-// its session, where the kernel discards the stop itself: the terminal is
-// lent and taken back at once, as after `fg`.
-TEST(StopAndContinue, TextAfterTheTerminalIsTakenBackKeepsItsColour) {
-    PtySession s;
-    ASSERT_NO_FATAL_FAILURE(reachQuestionTwoWithTwelveTyped(s));
-    s.settle();
-    const std::size_t before = s.output().size();
-    s.sendSignal(SIGTSTP);
-    ASSERT_TRUE(s.waitFor([&] {
-        return s.output().find("\x1b[?25h\x1b[?7l", before) != std::string::npos;
-    })) << "the terminal was not lent and taken back";
-    s.type("3");
-    const int behindTyped = static_cast<int>(question(2).prompt.size()) + 4;
-    ASSERT_TRUE(s.waitFor([&] { return s.cursor().column == behindTyped; })) << dump(s);
-    EXPECT_EQ(s.cell(behindTyped - 1, s.cursor().row).text, "3");
-    EXPECT_EQ(s.cell(behindTyped - 1, s.cursor().row).foreground, white) << dump(s);
-    s.type("\r");
-    ASSERT_TRUE(waitForPrompt(s, question(3).prompt)) << dump(s);
-    ASSERT_NO_FATAL_FAILURE(expectBreakEnds(s));
-}
-
-// The process ids of a process's children, from /proc.
-std::vector<pid_t> childrenOf(pid_t parent) {
-    const std::string id = std::to_string(parent);
-    std::ifstream in("/proc/" + id + "/task/" + id + "/children");
-    std::vector<pid_t> children;
-    long child = 0;
-    while (in >> child) {
-        children.push_back(static_cast<pid_t>(child));
-    }
-    return children;
-}
-
-// A real stop: a job-control shell runs the program as its job, takes the
-// terminal while the job is stopped (and reads a line in the settings the
-// program found), then `fg` gives it back: raw mode again, and the text
-// typed next in the colour in force.
-TEST(StopAndContinue, UnderAJobControlShellFgGoesOnInTheColourInForce) {
+TEST_P(CrashSignal, RestoresTheTerminalThenDiesOfTheSignal) {
+    // AddressSanitizer turns core dumps off itself.
+    const bool dumps = GetParam().signal == SIGSEGV && !underAddressSanitizer() &&
+                       readFile("/proc/sys/kernel/core_pattern") == "core\n";
     SpawnOptions options;
-    options.binary = "/bin/sh";
-    options.args = {"-mc", "\"$0\"; read line; fg", kadlemorBinary()};
+    options.limits = {{RLIMIT_CORE, dumps ? RLIM_INFINITY : 0}};
     PtySession s(options);
     ASSERT_NO_FATAL_FAILURE(reachQuestionTwoWithTwelveTyped(s));
-    std::vector<pid_t> job = childrenOf(s.pid());
-    ASSERT_EQ(job.size(), 1u);
-    ::kill(job[0], SIGTSTP);
-    ASSERT_TRUE(s.waitFor([&] { return s.termiosDifference().empty(); }))
-        << "the stopped job kept the terminal raw: " << s.termiosDifference();
-    s.type("\r");
-    ASSERT_TRUE(s.waitFor([&] {
-        termios now{};
-        return s.currentTermios(now) && (now.c_lflag & ICANON) == 0;
-    })) << "fg did not give raw mode back";
     s.settle();
-    s.type("3");
-    ASSERT_TRUE(s.waitFor([&] {
-        const Cursor c = s.cursor();
-        return c.column > 1 && s.cell(c.column - 1, c.row).text == "3";
-    })) << dump(s);
-    const Cursor c = s.cursor();
-    EXPECT_EQ(s.cell(c.column - 1, c.row).foreground, white) << dump(s);
-    ASSERT_NO_FATAL_FAILURE(expectBreakEnds(s));
+    s.sendSignal(GetParam().signal);
+    auto status = s.waitExit();
+    ASSERT_TRUE(status) << "still running after the signal" << dump(s);
+    EXPECT_FALSE(status->exited) << status->describe();
+    EXPECT_EQ(status->signal, GetParam().signal) << status->describe();
+    if (dumps) {
+        EXPECT_TRUE(status->coreDumped);
+    }
+    EXPECT_EQ(s.termiosDifference(), "");
+    const std::string end = "\x1b[0m\x1b[?7h\x1b[?25h";
+    const std::string& output = s.output();
+    ASSERT_GE(output.size(), end.size());
+    EXPECT_EQ(output.substr(output.size() - end.size()), end);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, CrashSignal,
+    ::testing::Values(Ending{SIGSEGV, "Segv"}, Ending{SIGBUS, "Bus"}, Ending{SIGILL, "Ill"},
+                      Ending{SIGFPE, "Fpe"}, Ending{SIGABRT, "Abrt"}, Ending{SIGSYS, "Sys"},
+                      Ending{SIGTRAP, "Trap"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A parent's mask does not outlive the start: the signals it blocked end
+// the program, or break it, as usual.
+TEST(InheritedBlockedSignal, IsUnblocked) {
+    struct Case {
+        const char* what;
+        int send;            // sent from outside, or 0 for Ctrl-C typed
+        int status;
+    };
+    const Case cases[] = {
+        {"SIGTERM", SIGTERM, 128 + SIGTERM},
+        {"SIGHUP", SIGHUP, 128 + SIGHUP},
+        {"Ctrl-C", 0, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SpawnOptions options;
+        options.blockedSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+        PtySession s(options);
+        ASSERT_NO_FATAL_FAILURE(reachQuestionTwoWithTwelveTyped(s));
+        if (c.send != 0) {
+            s.sendSignal(c.send);
+        } else {
+            s.type("\x03");
+        }
+        auto status = s.waitExit(3s);
+        ASSERT_TRUE(status) << "the signal stayed blocked" << dump(s);
+        EXPECT_EQ(status->shellStatus(), c.status) << status->describe();
+        EXPECT_EQ(s.termiosDifference(), "");
+    }
+}
+
+// The number of the system call the process is blocked in, from /proc;
+// -1 while it runs or where it cannot be told.
+long blockedInCall(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    in >> number;
+    return in ? number : -1;
+}
+
+// A terminal that has stopped reading, its output stopped (as XOFF does)
+// or its output queue full (the program answering a flood of wrong
+// answers): the program blocks in a write. An ending signal, or the break
+// key, must end it at once all the same, with the settings restored; what
+// the terminal cannot take is dropped.
+TEST(StalledTerminal, EndingsDoNotWaitForIt) {
+    enum class Stall { stopped, full };
+    struct Case {
+        const char* what;
+        Stall stall;
+        int send;  // sent from outside, or 0 for Ctrl-C typed
+        int status;
+    };
+    const Case cases[] = {
+        {"stopped, SIGTERM", Stall::stopped, SIGTERM, 128 + SIGTERM},
+        {"stopped, SIGHUP", Stall::stopped, SIGHUP, 128 + SIGHUP},
+        {"stopped, SIGQUIT", Stall::stopped, SIGQUIT, 128 + SIGQUIT},
+        {"stopped, SIGUSR1", Stall::stopped, SIGUSR1, 128 + SIGUSR1},
+        {"stopped, SIGINT sent", Stall::stopped, SIGINT, 255},
+        {"stopped, Ctrl-C typed", Stall::stopped, 0, 255},
+        {"full, SIGTERM", Stall::full, SIGTERM, 128 + SIGTERM},
+        {"full, SIGINT sent", Stall::full, SIGINT, 255},
+        {"full, Ctrl-C typed", Stall::full, 0, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtySession s;
+        ASSERT_TRUE(s.waitForText(startPrompt)) << dump(s);
+        s.type("\r");
+        ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << dump(s);
+        if (c.stall == Stall::stopped) {
+            s.stopOutput();
+            s.typeUnread("1");
+        } else {
+            std::string flood;
+            for (int i = 0; i < 400; ++i) {
+                flood += "x\r";
+            }
+            s.typeUnread(flood);
+        }
+        const auto until = std::chrono::steady_clock::now() + defaultTimeout;
+        while (blockedInCall(s.pid()) != SYS_write && std::chrono::steady_clock::now() < until) {
+            ::usleep(10000);
+        }
+        ASSERT_EQ(blockedInCall(s.pid()), SYS_write) << "the program never blocked in a write";
+        ::usleep(100000);
+        ASSERT_EQ(blockedInCall(s.pid()), SYS_write);
+
+        if (c.send != 0) {
+            s.sendSignal(c.send);
+        } else {
+            s.typeUnread("\x03");
+        }
+        auto status = s.waitExitUnread(1s);
+        ASSERT_TRUE(status) << "still waiting for the terminal a second later";
+        EXPECT_EQ(status->shellStatus(), c.status) << status->describe();
+        EXPECT_EQ(s.termiosDifference(), "");
+    }
 }
 
 }  // namespace

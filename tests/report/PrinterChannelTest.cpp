@@ -169,15 +169,15 @@ TEST_F(PrinterChannelTest, FailedPrintoutIsToldWithItsReason) {
         {"a write cut short by the break key", Destination::device, "lp0", true,
          "Interrupted system call", 1},
         {"a spooler that ends with an error", Destination::spooler,
-         "#!/bin/sh\ncat > /dev/null\nexit 3\n", false, "lp: exit status 3", -1},
+         "#!/bin/sh\ncat > /dev/null\nexit 3\n", false, "lp: navratovy kod 3", -1},
         // Its pipe may break under the writes: a write error, not SIGPIPE,
         // and the spooler's own verdict is the reason shown.
         {"a spooler that quits without reading", Destination::spooler, "#!/bin/sh\nexit 4\n", false,
-         "lp: exit status 4", -1},
+         "lp: navratovy kod 4", -1},
         {"no spooler on the path", Destination::noSpooler, "", false, "lp: No such file or directory", 0},
         {"a scheduler without a default destination", Destination::schedulerWithoutQueue, "", false,
-         "lp: exit status 1", -1},
-        {"a scheduler that is down", Destination::schedulerDown, "", false, "lp: exit status 1", -1},
+         "lp: navratovy kod 1", -1},
+        {"a scheduler that is down", Destination::schedulerDown, "", false, "lp: navratovy kod 1", -1},
     };
     for (const FailedPrintout& c : cases) {
         SCOPED_TRACE(c.what);
@@ -252,9 +252,9 @@ struct StubbornSpooler {
 TEST_F(PrinterChannelTest, BreakKeyEndsTheSpooler) {
     const StubbornSpooler cases[] = {
         {"a spooler that ends at SIGTERM", "echo $$ > \"$FAKE_LP_DIR/pid\"\nexec sleep 30\n",
-         "lp: killed by signal 15"},
+         "lp: ukoncen signalem 15"},
         {"a spooler that ignores SIGTERM", "trap '' TERM\necho $$ > \"$FAKE_LP_DIR/pid\"\nexec sleep 30\n",
-         "lp: killed by signal 9"},
+         "lp: ukoncen signalem 9"},
     };
     for (const StubbornSpooler& c : cases) {
         SCOPED_TRACE(c.what);

@@ -190,6 +190,151 @@ TEST_F(ResultFileTest, NewFileTakesTheOldOnesPlace) {
     }
 }
 
+// While it is written the new file is its owner's alone, whatever the umask
+// and the old file allow; it gets their permissions only at the end.
+TEST_F(ResultFileTest, NewFileIsPrivateWhileWritten) {
+    struct Case {
+        const char* what;
+        mode_t umask;
+        int oldMode;  // -1: no old file
+        mode_t final;
+    };
+    const Case cases[] = {
+        {"no file yet, umask 022", 022, -1, 0644},
+        {"no file yet, umask 0", 0, -1, 0666},
+        {"an old file anyone may read", 022, 0644, 0644},
+        {"an old file anyone may write", 077, 0666, 0666},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        fs::remove(name, ignored);
+        if (c.oldMode >= 0) {
+            writeFile(name, "old", static_cast<mode_t>(c.oldMode));
+        }
+        ScopedUmask umask(c.umask);
+        std::vector<mode_t> whileWritten;
+        ReadStatus status = ReadStatus::ok;
+        {
+            ResultFile file(status, [&whileWritten](int fd, const char* data, std::size_t size) {
+                struct stat info {};
+                ::fstat(fd, &info);
+                whileWritten.push_back(info.st_mode & 07777);
+                return ::write(fd, data, size);
+            });
+            writeThirtyOneLines(file, 1);
+            file.close();
+        }
+        EXPECT_EQ(status, ReadStatus::ok);
+        ASSERT_FALSE(whileWritten.empty());
+        for (mode_t mode : whileWritten) {
+            EXPECT_EQ(mode, 0600U);
+        }
+        EXPECT_EQ(modeOf(name), c.final);
+    }
+}
+
+// Root replacing another user's result leaves it theirs, owner and group,
+// rather than take it over.
+TEST_F(ResultFileTest, ReplacedFileKeepsItsOwner) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root may give a file away";
+    }
+    const uid_t nobody = 65534;
+    const gid_t nogroup = 65534;
+    writeFile(name, "old", 0640);
+    ASSERT_EQ(::chown(name, nobody, nogroup), 0);
+    ReadStatus status = ReadStatus::ok;
+    ResultFile file(status);
+    writeThirtyOneLines(file, 1);
+    file.close();
+    EXPECT_EQ(status, ReadStatus::ok) << file.failureReason();
+    struct stat info {};
+    ASSERT_EQ(::stat(name, &info), 0);
+    EXPECT_EQ(info.st_uid, nobody);
+    EXPECT_EQ(info.st_gid, nogroup);
+    EXPECT_EQ(info.st_mode & 07777, 0640U);
+    EXPECT_EQ(testing::readFile(name), expectedFile("    1"));
+}
+
+struct PlantedLink {
+    const char* what;
+    mode_t directoryMode;   // of the directory the link stands in
+    uid_t directoryOwner;
+    uid_t linkOwner;
+    bool followed;
+};
+
+// A link in a sticky world-writable directory (/tmp) is followed only where
+// it belongs to the user or to the directory's owner, as the kernel's
+// protected_symlinks rule has it, whatever the machine's setting: else the
+// write fails as the kernel's open would, and the target is left alone.
+// The test runs as root and plants the links as nobody.
+TEST_F(ResultFileTest, LinkPlantedInASharedDirectoryIsNotFollowed) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "planting another user's link needs root";
+    }
+    const uid_t root = 0;
+    const uid_t nobody = 65534;
+    const PlantedLink cases[] = {
+        {"another user's link in a sticky world-writable directory", 01777, root, nobody, false},
+        {"the directory owner's link there", 01777, nobody, nobody, true},
+        {"the user's own link there", 01777, nobody, root, true},
+        {"another user's link, world-writable but not sticky", 0777, root, nobody, true},
+        {"another user's link, sticky but not world-writable", 01775, root, nobody, true},
+    };
+    const fs::path victim = dir() / "victim";
+    fs::create_directory(victim);
+    const fs::path shared = dir() / "shared";
+    for (const PlantedLink& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(shared);
+        fs::create_directory(shared);
+        ASSERT_EQ(::chmod(shared.c_str(), c.directoryMode), 0);
+        ASSERT_EQ(::chown(shared.c_str(), c.directoryOwner, 0), 0);
+        writeFile(victim / "important", "important\n", 0600);
+        const fs::path link = shared / name;
+        fs::create_symlink(victim / "important", link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, 0), 0);
+
+        fs::current_path(shared);
+        ReadStatus status = ReadStatus::ok;
+        {
+            ResultFile file(status);
+            writeThirtyOneLines(file, 1);
+            file.close();
+            EXPECT_EQ(file.failureReason(), c.followed ? "" : "Permission denied");
+        }
+        fs::current_path(dir());
+        EXPECT_EQ(status, c.followed ? ReadStatus::ok : ReadStatus::failed);
+        EXPECT_EQ(testing::readFile(victim / "important"),
+                  c.followed ? expectedFile("    1") : "important\n");
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(leftovers(dir()), std::vector<std::string>{});
+    }
+}
+
+// The rule holds for every link on the way, not only the first: here the
+// user's own link leads into the shared directory, to a link planted there.
+TEST_F(ResultFileTest, PlantedLinkFurtherOnIsNotFollowedEither) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "planting another user's link needs root";
+    }
+    fs::create_directory("shared");
+    ASSERT_EQ(::chmod("shared", 01777), 0);
+    writeFile("important", "important\n", 0600);
+    fs::create_symlink(dir() / "important", "shared/hop");
+    ASSERT_EQ(::lchown("shared/hop", 65534, 65534), 0);
+    fs::create_symlink("shared/hop", name);
+    ReadStatus status = ReadStatus::ok;
+    ResultFile file(status);
+    writeThirtyOneLines(file, 1);
+    file.close();
+    EXPECT_EQ(file.failureReason(), "Permission denied");
+    EXPECT_EQ(testing::readFile("important"), "important\n");
+    EXPECT_EQ(leftovers(dir()), std::vector<std::string>{});
+}
+
 // Text goes to the file in whole buffers of 128 bytes; only the close
 // writes a shorter rest.
 TEST_F(ResultFileTest, WritesWholeBuffers) {
@@ -285,9 +430,9 @@ void makeSocket(const char* path) {
 TEST_F(ResultFileTest, NameThatIsNoRegularFileIsRefused) {
     const RefusedName cases[] = {
         {"a directory", [] { fs::create_directory(name); }, "Is a directory", fs::file_type::directory},
-        {"a FIFO", [] { ASSERT_EQ(::mkfifo(name, 0600), 0); }, "Not a regular file", fs::file_type::fifo},
-        {"a socket", [] { makeSocket(name); }, "Not a regular file", fs::file_type::socket},
-        {"a link to a device", [] { fs::create_symlink("/dev/full", name); }, "Not a regular file",
+        {"a FIFO", [] { ASSERT_EQ(::mkfifo(name, 0600), 0); }, "neni obycejny soubor", fs::file_type::fifo},
+        {"a socket", [] { makeSocket(name); }, "neni obycejny soubor", fs::file_type::socket},
+        {"a link to a device", [] { fs::create_symlink("/dev/full", name); }, "neni obycejny soubor",
          fs::file_type::symlink},
         {"a loop of links",
          [] {
@@ -401,7 +546,7 @@ struct BrokenFile {
 TEST_F(ResultFileTest, FailureIsReportedAndTheRunGoesOn) {
     const BrokenFile cases[] = {
         {"a directory", [] { fs::create_directory(name); }, "Is a directory"},
-        {"a link to a device", [] { fs::create_symlink("/dev/full", name); }, "Not a regular file"},
+        {"a link to a device", [] { fs::create_symlink("/dev/full", name); }, "neni obycejny soubor"},
     };
     for (const BrokenFile& c : cases) {
         SCOPED_TRACE(c.what);
