@@ -141,7 +141,8 @@ std::string helpText() {
            "\n"
            "Volby:\n"
            "  -h, --help         vypise tuto napovedu a skonci\n"
-           "  -V, --version      vypise verzi programu a skonci\n"
+           "  -V, --version      vypise verzi programu a licenci a skonci\n"
+           "  --                 ukonci volby\n"
            "\n"
            "Klavesy pri psani odpovedi:\n"
            "  Enter              ukonci napsanou odpoved\n"
@@ -160,7 +161,8 @@ std::string helpText() {
            "  NO_COLOR           neprazdna hodnota: zadne barvy ani blikani\n"
            "  TERM=dumb          terminal bez ridicich sekvenci: program zadnou neposle\n"
            "  LC_ALL, LC_CTYPE, LANG\n"
-           "                     znakova sada UTF-8: ramecky znaky Unicode, jinak z ASCII\n"
+           "                     znakova sada UTF-8: ramecky ze znaku Unicode,\n"
+           "                     jinak ze znaku ASCII\n"
            "\n"
            "Navratove kody:\n"
            "  0                  normalni konec\n"
@@ -175,7 +177,12 @@ std::string helpText() {
 std::string versionText() {
     std::string text = "kadlemor ";
     text += programVersion;
-    text += "\nCopyright (C) 2026 autorsky tym programu KADLEMOR. Program je volne siritelny.\n";
+    text += "\n"
+            "Copyright (c) 2026 the kadlemor authors\n"
+            "Licence MIT: kazdy smi program bezplatne pouzivat, kopirovat, menit, sirit\n"
+            "i prodavat, pokud zachova tuto poznamku o autorskych pravech a licenci.\n"
+            "Program se poskytuje bez jakekoli zaruky. Uplne zneni licence je v souboru\n"
+            "LICENSE ve zdrojovem kodu programu.\n";
     return text;
 }
 

@@ -20,7 +20,8 @@ const std::string helpText =
     "\n"
     "Volby:\n"
     "  -h, --help         vypise tuto napovedu a skonci\n"
-    "  -V, --version      vypise verzi programu a skonci\n"
+    "  -V, --version      vypise verzi programu a licenci a skonci\n"
+    "  --                 ukonci volby\n"
     "\n"
     "Klavesy pri psani odpovedi:\n"
     "  Enter              ukonci napsanou odpoved\n"
@@ -39,7 +40,8 @@ const std::string helpText =
     "  NO_COLOR           neprazdna hodnota: zadne barvy ani blikani\n"
     "  TERM=dumb          terminal bez ridicich sekvenci: program zadnou neposle\n"
     "  LC_ALL, LC_CTYPE, LANG\n"
-    "                     znakova sada UTF-8: ramecky znaky Unicode, jinak z ASCII\n"
+    "                     znakova sada UTF-8: ramecky ze znaku Unicode,\n"
+    "                     jinak ze znaku ASCII\n"
     "\n"
     "Navratove kody:\n"
     "  0                  normalni konec\n"
@@ -50,9 +52,15 @@ const std::string helpText =
     "\n"
     "Uplny navod: man kadlemor\n";
 
+// The credit line of the intro grants no rights; the version states the
+// licence instead.
 const std::string versionText =
     "kadlemor 0.27\n"
-    "Copyright (C) 2026 autorsky tym programu KADLEMOR. Program je volne siritelny.\n";
+    "Copyright (c) 2026 the kadlemor authors\n"
+    "Licence MIT: kazdy smi program bezplatne pouzivat, kopirovat, menit, sirit\n"
+    "i prodavat, pokud zachova tuto poznamku o autorskych pravech a licenci.\n"
+    "Program se poskytuje bez jakekoli zaruky. Uplne zneni licence je v souboru\n"
+    "LICENSE ve zdrojovem kodu programu.\n";
 
 // Run without a terminal, the words are answered at once: this status and
 // these two streams.
@@ -176,9 +184,12 @@ TEST(Options, WithATerminalTheyStillAnswerWithoutADialogue) {
     ASSERT_TRUE(status) << "the dialogue started";
     EXPECT_EQ(status->shellStatus(), 0) << status->describe();
     // Not a byte of the dialogue: no start-up query, no mode switch.
-    EXPECT_EQ(s.output(),
-              "kadlemor 0.27\r\n"
-              "Copyright (C) 2026 autorsky tym programu KADLEMOR. Program je volne siritelny.\r\n");
+    // The terminal's own output processing turns each line end into CR LF.
+    std::string onTerminal;
+    for (char c : versionText) {
+        onTerminal += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    EXPECT_EQ(s.output(), onTerminal);
     EXPECT_EQ(s.termiosDifference(), "");
 }
 
