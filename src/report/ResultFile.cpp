@@ -266,7 +266,10 @@ void ResultFile::takeOverAttributes() {
         // user's own. Ownership first, as a change of owner clears the
         // set-user-ID bits.
         if (::fchown(fd_.get(), owner_, group_) != 0) {
-            (void)::fchown(fd_.get(), static_cast<uid_t>(-1), group_);
+            // A group the user is not in leaves the file in the user's own
+            // group, which is no failure.
+            const int groupKept = ::fchown(fd_.get(), static_cast<uid_t>(-1), group_);
+            static_cast<void>(groupKept);
         }
     }
     if (::fchmod(fd_.get(), mode_) != 0) {
