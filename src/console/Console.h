@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "console/Colours.h"
 #include "console/ExtendedReal.h"
+#include "console/LineEditor.h"
 #include "console/OutputChannel.h"
 #include "console/ReadStatus.h"
 #include "console/Render.h"
@@ -33,8 +35,9 @@ namespace kadlemor {
 // the bottom row), and it keeps agreeing with what the terminal shows.
 class Console final : public OutputChannel {
 public:
-    static constexpr std::size_t lineCapacity = 128;
-    static constexpr std::size_t maxTypedCharacters = 126;
+    // The line sizes are the line editor's: it builds the lines.
+    static constexpr std::size_t lineCapacity = LineEditor::capacity;
+    static constexpr std::size_t maxTypedCharacters = LineEditor::maxTyped;
 
     explicit Console(Terminal& terminal);
 
@@ -63,18 +66,19 @@ public:
     // The cell model, for inspection.
     ScreenSize size() const { return screen_.size(); }
     CellPosition cursor() const { return screen_.cursor(); }
-    std::uint8_t attribute() const { return attribute_; }
+    TextAttribute attribute() const { return attribute_; }
     const Cell& cell(int column, int row) const;
-    const std::array<std::uint8_t, lineCapacity>& lineBuffer() const { return lineBuffer_; }
+    const LineEditor::Buffer& lineBuffer() const { return lineBuffer_; }
     std::size_t lineLength() const { return lineLength_; }
     std::size_t readPosition() const { return readPosition_; }
     std::uint8_t keptScanCode() const { return keptScanCode_; }
 
 private:
     void acceptLine();
-    // The next key from the keyboard, the break request included; a two-part
-    // key gives 0 and keeps its scan code.
-    std::uint8_t takeKey();
+    // Waits for the next key from the terminal and gives its code, acting on
+    // a break request; a two-part key gives 0 and keeps its scan code for
+    // the next waitForKey.
+    std::uint8_t nextKeyCode();
     // The byte at the read position, taking a new line first where the line
     // is used up.
     std::uint8_t nextLineByte();
@@ -95,8 +99,8 @@ private:
     Renderer renderer_;
     // The terminal bytes not written yet.
     std::string pending_;
-    std::uint8_t attribute_ = 7;
-    std::array<std::uint8_t, lineCapacity> lineBuffer_{};
+    TextAttribute attribute_ = startAttribute;
+    LineEditor::Buffer lineBuffer_{};
     std::size_t lineLength_ = 0;
     std::size_t readPosition_ = 0;
     ReadStatus status_ = ReadStatus::ok;

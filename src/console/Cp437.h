@@ -5,16 +5,18 @@
 
 namespace kadlemor::cp437 {
 
-// The Unicode code point of a code-page-437 byte (32-255; below 32 the
-// control codes themselves).
+// The Unicode code point of the glyph the PC shows for a byte; below 32 the
+// pictures (a smiley for 1, a note for 13, ...), 0 a blank.
 char32_t toUnicode(std::uint8_t byte);
 
-// The code-page-437 byte of a Unicode code point, or -1 where it has none.
+// The code-page-437 byte of a typed Unicode character, or -1 where it has
+// none. ASCII is itself; the pictures of 0-31 give no byte, since a typed
+// character never becomes a control code.
 int fromUnicode(char32_t codePoint);
 
 // Appends the glyph of a byte as the terminal shows it: UTF-8, or in other
-// locales '=' '-' '|' '+' for the line-drawing characters and '?' for the
-// rest above 126.
+// locales ASCII as itself, '=' '-' '|' '+' for the line-drawing characters,
+// a blank for 0 and '?' for every other byte.
 void appendGlyph(std::string& out, std::uint8_t byte, bool utf8);
 
 }  // namespace kadlemor::cp437

@@ -74,7 +74,7 @@ constexpr std::uint8_t green = 0x0A;
 constexpr std::uint8_t white = 0x0F;
 constexpr std::uint8_t blinkingRed = 0x8C;
 
-std::uint8_t rowAttribute(const Console& console, int row) { return console.cell(1, row).attribute; }
+std::uint8_t rowAttribute(const Console& console, int row) { return console.cell(1, row).attribute.byte(); }
 
 // From the bottom row of a 25-row screen the final screen fills it exactly:
 // the box at the top, the closing prompt on row 24.
