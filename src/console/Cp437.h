@@ -20,3 +20,25 @@ int fromUnicode(char32_t codePoint);
 void appendGlyph(std::string& out, std::uint8_t byte, bool utf8);
 
 }  // namespace kadlemor::cp437
+
+namespace kadlemor::box {
+
+// The code-page-437 bytes of the frames: double lines, and the single
+// vertical line with the junctions that meet it.
+inline constexpr char topLeft = '\xC9';          // ╔
+inline constexpr char topRight = '\xBB';         // ╗
+inline constexpr char bottomLeft = '\xC8';       // ╚
+inline constexpr char bottomRight = '\xBC';      // ╝
+inline constexpr char horizontal = '\xCD';       // ═
+inline constexpr char vertical = '\xBA';         // ║
+inline constexpr char leftTee = '\xCC';          // ╠
+inline constexpr char rightTee = '\xB9';         // ╣
+inline constexpr char topTee = '\xCB';           // ╦
+inline constexpr char bottomTee = '\xCA';        // ╩
+inline constexpr char cross = '\xCE';            // ╬
+inline constexpr char singleVertical = '\xB3';   // │
+inline constexpr char singleTopTee = '\xD1';     // ╤
+inline constexpr char singleCross = '\xD8';      // ╪
+inline constexpr char singleBottomTee = '\xCF';  // ╧
+
+}  // namespace kadlemor::box
