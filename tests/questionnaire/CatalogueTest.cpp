@@ -21,7 +21,7 @@ using testing::repeated;
 
 constexpr std::size_t introLines = 25;
 
-// A run with the score model and both catalogues, as the program builds it
+// A run with the score model and the catalogue, as the program builds it
 // before the report's closing steps.
 struct FullRun {
     testing::MemoryTerminal terminal;
@@ -29,8 +29,7 @@ struct FullRun {
 
     FullRun() {
         addScoreModel(run);
-        addCatalogueOne(run);
-        addCatalogueTwo(run);
+        addCatalogue(run);
     }
 };
 
