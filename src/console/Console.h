@@ -63,7 +63,7 @@ public:
     // printer set it too.
     ReadStatus& status() { return status_; }
 
-    // The cell model, for inspection.
+    // The cell model and the line state, for the tests to inspect.
     ScreenSize size() const { return screen_.size(); }
     CellPosition cursor() const { return screen_.cursor(); }
     TextAttribute attribute() const { return attribute_; }
@@ -79,17 +79,18 @@ private:
     // a break request; a two-part key gives 0 and keeps its scan code for
     // the next waitForKey.
     std::uint8_t nextKeyCode();
-    // The byte at the read position, taking a new line first where the line
-    // is used up.
+    // Gives the byte at the read position. When the line is used up, a new
+    // line is taken from the keyboard first.
     std::uint8_t nextLineByte();
     std::string_view scanToken(std::size_t limit);
-    // Text through the cell model, its terminal bytes added to the pending
-    // ones: runs of glyphs in bulk, CR, LF and BS one by one.
+    // Puts text into the cell model and adds its terminal bytes to the
+    // pending ones. Runs of glyphs go in bulk; CR, LF and BS go one by one.
     void show(std::string_view text);
     void showMove(std::uint8_t byte);
-    // Everything out, then the terminal's news taken, before a wait.
+    // Before a wait: writes everything pending, then takes what the terminal
+    // reported meanwhile (a new size, a resume).
     void prepareWait();
-    // A new size and a resume, taken with every byte written.
+    // Takes a new size and a resume, once every pending byte is written.
     void followTerminal();
     // Acts on a pending break request: "^C", a line end, exit status 255.
     void checkBreakRequest();
@@ -97,7 +98,7 @@ private:
     Terminal& terminal_;
     Screen screen_;
     Renderer renderer_;
-    // The terminal bytes not written yet.
+    // The terminal bytes that are not written yet.
     std::string pending_;
     TextAttribute attribute_ = startAttribute;
     LineEditor::Buffer lineBuffer_{};

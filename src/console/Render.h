@@ -34,7 +34,8 @@ public:
         }
         out.resize(static_cast<std::size_t>(to - out.data()));
     }
-    // After a glyph in the last column: the next row, by hand.
+    // After a glyph in the last column the console moves to the next row
+    // itself, since the terminal's autowrap is off.
     void wrap(std::string& out) const { out += "\r\n"; }
     void carriageReturn(std::string& out) const { out += '\r'; }
     // A line feed may scroll in a row in the current background: on a black

@@ -50,18 +50,20 @@ public:
     ScreenEffect move(std::uint8_t byte, TextAttribute attribute);
     // How many glyphs fit from the cursor to the end of its row.
     std::size_t roomInRow() const { return static_cast<std::size_t>(size_.columns - cursor_.column + 1); }
-    // Glyphs into the cells from the cursor on, at most roomInRow() of them
-    // (none CR, LF or BS); the cursor moves behind the last as after one
-    // glyph. True when the last was in the last column and the cursor left
-    // the row.
+    // Puts glyphs into the cells from the cursor on: at most roomInRow() of
+    // them, and none of them CR, LF or BS. The cursor then moves behind the
+    // last glyph as it would after a single one. True when the last glyph was
+    // in the last column and the cursor left the row.
     bool putGlyphs(std::string_view bytes, TextAttribute attribute);
-    // A new size: the top-left cells that still fit keep their content, new
-    // cells are blanks in `attribute`. The cursor goes to `cursor` where the
-    // terminal reported it, else it keeps its place; either way held inside.
+    // Takes a new size. The top-left cells that still fit keep their content,
+    // and new cells are blanks in `attribute`. The cursor goes to `cursor`
+    // where the terminal reported it, else it keeps its place; either way it
+    // is held inside the grid.
     void resize(ScreenSize size, std::optional<CellPosition> cursor, TextAttribute attribute);
-    // The cursor to `place`, held inside the grid.
+    // Moves the cursor to `place`, held inside the grid.
     void moveCursor(CellPosition place);
-    // Every cell a blank in `attribute`, the cursor at column 1, row 1.
+    // Makes every cell a blank in `attribute` and puts the cursor at column 1,
+    // row 1.
     void clear(TextAttribute attribute);
 
 private:
