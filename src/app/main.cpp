@@ -42,8 +42,7 @@ int main(int argc, char** argv) {
         // Opened before anything is shown; it lives as long as the run.
         PrinterChannel printer(run.console().status());
         addScoreModel(run);
-        addCatalogueOne(run);
-        addCatalogueTwo(run);
+        addCatalogue(run);
         addResultSteps(run, printer);
         terminal->endProgram(run.run());
     } catch (const std::bad_alloc&) {

@@ -11,6 +11,50 @@ inline constexpr std::uint8_t lightRed = 12;
 inline constexpr std::uint8_t white = 15;
 inline constexpr std::uint8_t blinkingLightRed = 28;
 
+// The PC text attribute of a cell, in the byte's own layout: the foreground
+// 0-15 in bits 0-3, the background 0-7 in bits 4-6, the blink in bit 7.
+class TextAttribute {
+public:
+    constexpr TextAttribute() = default;
+    constexpr explicit TextAttribute(std::uint8_t byte) : byte_(byte) {}
+
+    constexpr std::uint8_t byte() const { return byte_; }
+    constexpr std::uint8_t foreground() const { return static_cast<std::uint8_t>(byte_ & foregroundBits); }
+    constexpr std::uint8_t background() const { return static_cast<std::uint8_t>((byte_ & backgroundBits) >> 4); }
+    constexpr bool blinks() const { return (byte_ & blinkBit) != 0; }
+
+    // The attribute after setColour: the colour number's low four bits are
+    // the foreground, a number of 16 or more blinks, and the background
+    // stays.
+    constexpr TextAttribute withColour(std::uint8_t colour) const {
+        auto byte = static_cast<std::uint8_t>((byte_ & backgroundBits) | (colour & foregroundBits));
+        if (colour >= 16) {
+            byte = static_cast<std::uint8_t>(byte | blinkBit);
+        }
+        return TextAttribute(byte);
+    }
+    // The same without its background: what a terminal that keeps its own
+    // background is told.
+    constexpr TextAttribute withoutBackground() const {
+        return TextAttribute(static_cast<std::uint8_t>(byte_ & ~backgroundBits));
+    }
+
+    friend constexpr bool operator==(TextAttribute, TextAttribute) = default;
+    // Against the byte itself, so that a test can name the PC's numbers.
+    friend constexpr bool operator==(TextAttribute attribute, std::uint8_t byte) { return attribute.byte_ == byte; }
+
+private:
+    static constexpr std::uint8_t foregroundBits = 0x0F;
+    static constexpr std::uint8_t backgroundBits = 0x70;
+    static constexpr std::uint8_t blinkBit = 0x80;
+
+    std::uint8_t byte_ = 0;
+};
+
+// Light grey on black: what the console starts with, since a terminal does
+// not report the colours under its cursor.
+inline constexpr TextAttribute startAttribute{7};
+
 // One channel of a colour as a terminal reports it (rgb:R/G/B): its hex
 // digits, 1 to 4 of them, so that its full scale is 16^digits - 1.
 struct ColourChannel {

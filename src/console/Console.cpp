@@ -9,7 +9,6 @@
 namespace kadlemor {
 namespace {
 
-constexpr std::uint8_t startAttribute = 7;
 constexpr std::size_t wholeTokenLimit = 32;
 constexpr std::size_t realTokenLimit = 64;
 // More than the fullest screen of the dialogue sends between two waits
@@ -19,16 +18,12 @@ constexpr std::size_t pendingReserve = 4096;
 // CR, LF and BS move the cursor; every other byte is a glyph.
 bool movesCursor(std::uint8_t byte) { return byte == 13 || byte == 10 || byte == 8; }
 
-static_assert(LineEditor::capacity == Console::lineCapacity);
-static_assert(LineEditor::maxTyped == Console::maxTypedCharacters);
-
 }  // namespace
 
 Console::Console(Terminal& terminal)
     : terminal_(terminal),
       screen_(terminal.size(), CellPosition{}, startAttribute),
-      renderer_(terminal.traits()),
-      attribute_(startAttribute) {
+      renderer_(terminal.traits()) {
     pending_.reserve(pendingReserve);
     // Asked only once the cell model stands: a model that cannot be had ends
     // the program before a query whose answer would reach the shell.
@@ -38,14 +33,7 @@ Console::Console(Terminal& terminal)
     }
 }
 
-void Console::setColour(std::uint8_t colour) {
-    // The background bits stay; 16 and above blink in their low four bits.
-    auto attribute = static_cast<std::uint8_t>((attribute_ & 0x70) | (colour & 0x0F));
-    if (colour >= 16) {
-        attribute = static_cast<std::uint8_t>(attribute | 0x80);
-    }
-    attribute_ = attribute;
-}
+void Console::setColour(std::uint8_t colour) { attribute_ = attribute_.withColour(colour); }
 
 void Console::clearScreen() {
     if (pending_.empty()) {
@@ -55,8 +43,8 @@ void Console::clearScreen() {
     if (renderer_.escapes()) {
         screen_.clear(attribute_);
     } else {
-        screen_.put(13, attribute_);
-        screen_.put(10, attribute_);
+        screen_.move(13, attribute_);
+        screen_.move(10, attribute_);
     }
 }
 
@@ -91,10 +79,10 @@ std::uint8_t Console::waitForKey() {
         checkBreakRequest();
         return code;
     }
-    return takeKey();
+    return nextKeyCode();
 }
 
-std::uint8_t Console::takeKey() {
+std::uint8_t Console::nextKeyCode() {
     Key key;
     // A key typed ahead is taken without a wait; its echo goes out with
     // whatever follows, before the next real wait.
@@ -124,7 +112,7 @@ void Console::acceptLine() {
     for (;;) {
         // A kept part of a two-part key never outlives a line input.
         keptScanCode_ = 0;
-        const std::uint8_t code = takeKey();
+        const std::uint8_t code = nextKeyCode();
         std::string echo;
         const bool complete = editor.feed(code, echo);
         show(echo);
@@ -243,7 +231,7 @@ void Console::show(std::string_view text) {
 }
 
 void Console::showMove(std::uint8_t byte) {
-    switch (screen_.put(byte, attribute_)) {
+    switch (screen_.move(byte, attribute_)) {
     case ScreenEffect::carriageReturn:
         renderer_.carriageReturn(pending_);
         break;
@@ -253,7 +241,7 @@ void Console::showMove(std::uint8_t byte) {
     case ScreenEffect::backspace:
         renderer_.backspace(pending_);
         break;
-    default:
+    case ScreenEffect::none:
         break;
     }
 }

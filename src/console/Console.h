@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "console/Colours.h"
 #include "console/ExtendedReal.h"
+#include "console/LineEditor.h"
 #include "console/OutputChannel.h"
 #include "console/ReadStatus.h"
 #include "console/Render.h"
@@ -33,8 +35,9 @@ namespace kadlemor {
 // the bottom row), and it keeps agreeing with what the terminal shows.
 class Console final : public OutputChannel {
 public:
-    static constexpr std::size_t lineCapacity = 128;
-    static constexpr std::size_t maxTypedCharacters = 126;
+    // The line sizes are the line editor's: it builds the lines.
+    static constexpr std::size_t lineCapacity = LineEditor::capacity;
+    static constexpr std::size_t maxTypedCharacters = LineEditor::maxTyped;
 
     explicit Console(Terminal& terminal);
 
@@ -60,32 +63,34 @@ public:
     // printer set it too.
     ReadStatus& status() { return status_; }
 
-    // The cell model, for inspection.
+    // The cell model and the line state, for the tests to inspect.
     ScreenSize size() const { return screen_.size(); }
     CellPosition cursor() const { return screen_.cursor(); }
-    std::uint8_t attribute() const { return attribute_; }
+    TextAttribute attribute() const { return attribute_; }
     const Cell& cell(int column, int row) const;
-    const std::array<std::uint8_t, lineCapacity>& lineBuffer() const { return lineBuffer_; }
+    const LineEditor::Buffer& lineBuffer() const { return lineBuffer_; }
     std::size_t lineLength() const { return lineLength_; }
     std::size_t readPosition() const { return readPosition_; }
     std::uint8_t keptScanCode() const { return keptScanCode_; }
 
 private:
     void acceptLine();
-    // The next key from the keyboard, the break request included; a two-part
-    // key gives 0 and keeps its scan code.
-    std::uint8_t takeKey();
-    // The byte at the read position, taking a new line first where the line
-    // is used up.
+    // Waits for the next key from the terminal and gives its code, acting on
+    // a break request; a two-part key gives 0 and keeps its scan code for
+    // the next waitForKey.
+    std::uint8_t nextKeyCode();
+    // Gives the byte at the read position. When the line is used up, a new
+    // line is taken from the keyboard first.
     std::uint8_t nextLineByte();
     std::string_view scanToken(std::size_t limit);
-    // Text through the cell model, its terminal bytes added to the pending
-    // ones: runs of glyphs in bulk, CR, LF and BS one by one.
+    // Puts text into the cell model and adds its terminal bytes to the
+    // pending ones. Runs of glyphs go in bulk; CR, LF and BS go one by one.
     void show(std::string_view text);
     void showMove(std::uint8_t byte);
-    // Everything out, then the terminal's news taken, before a wait.
+    // Before a wait: writes everything pending, then takes what the terminal
+    // reported meanwhile (a new size, a resume).
     void prepareWait();
-    // A new size and a resume, taken with every byte written.
+    // Takes a new size and a resume, once every pending byte is written.
     void followTerminal();
     // Acts on a pending break request: "^C", a line end, exit status 255.
     void checkBreakRequest();
@@ -93,10 +98,10 @@ private:
     Terminal& terminal_;
     Screen screen_;
     Renderer renderer_;
-    // The terminal bytes not written yet.
+    // The terminal bytes that are not written yet.
     std::string pending_;
-    std::uint8_t attribute_ = 7;
-    std::array<std::uint8_t, lineCapacity> lineBuffer_{};
+    TextAttribute attribute_ = startAttribute;
+    LineEditor::Buffer lineBuffer_{};
     std::size_t lineLength_ = 0;
     std::size_t readPosition_ = 0;
     ReadStatus status_ = ReadStatus::ok;

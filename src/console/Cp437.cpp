@@ -5,8 +5,25 @@
 namespace kadlemor::cp437 {
 namespace {
 
-// Bytes 128-255.
-constexpr std::array<char32_t, 128> upperHalf = {
+// The glyph of every byte as the PC shows it: the pictures of 0-31 (0 is a
+// blank), ASCII, the house of 127, and the upper half.
+constexpr std::array<char32_t, 256> glyphs = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027,
+    0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,
+    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,
+    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,
+    0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,
+    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F,
+    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057,
+    0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,
+    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,
+    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F,
+    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,
+    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302,
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
     0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
     0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
@@ -25,7 +42,16 @@ constexpr std::array<char32_t, 128> upperHalf = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// A typed character beyond ASCII is looked for from the house (127) on: the
+// pictures of 0-31 stand for control codes, which typing never gives.
+constexpr std::size_t firstTypedGlyph = 0x7F;
+
+// Outside UTF-8: '=' '-' '|' '+' for the line-drawing block, a blank for 0,
+// '?' for the rest.
 char asciiStandIn(std::uint8_t byte) {
+    if (byte == 0) {
+        return ' ';
+    }
     if (byte >= 0xB3 && byte <= 0xDA) {  // the line-drawing block
         switch (byte) {
         case 0xCD: return '=';
@@ -53,35 +79,27 @@ void appendUtf8(std::string& out, char32_t cp) {
 
 }  // namespace
 
-char32_t toUnicode(std::uint8_t byte) {
-    if (byte < 0x80) {
-        return byte == 0x7F ? char32_t{0x2302} : char32_t{byte};
-    }
-    return upperHalf[byte - 0x80u];
-}
+char32_t toUnicode(std::uint8_t byte) { return glyphs[byte]; }
 
 int fromUnicode(char32_t codePoint) {
     if (codePoint < 0x80) {
         return static_cast<int>(codePoint);
     }
-    if (codePoint == 0x2302) {
-        return 0x7F;
-    }
-    for (std::size_t i = 0; i < upperHalf.size(); ++i) {
-        if (upperHalf[i] == codePoint) {
-            return static_cast<int>(0x80 + i);
+    for (std::size_t i = firstTypedGlyph; i < glyphs.size(); ++i) {
+        if (glyphs[i] == codePoint) {
+            return static_cast<int>(i);
         }
     }
     return -1;
 }
 
 void appendGlyph(std::string& out, std::uint8_t byte, bool utf8) {
-    if (byte < 0x7F) {
+    if (utf8) {
+        appendUtf8(out, glyphs[byte]);
+    } else if (byte >= 32 && byte < 0x7F) {
         out += static_cast<char>(byte);
-    } else if (!utf8) {
-        out += asciiStandIn(byte);
     } else {
-        appendUtf8(out, toUnicode(byte));
+        out += asciiStandIn(byte);
     }
 }
 

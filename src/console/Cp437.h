@@ -5,16 +5,40 @@
 
 namespace kadlemor::cp437 {
 
-// The Unicode code point of a code-page-437 byte (32-255; below 32 the
-// control codes themselves).
+// The Unicode code point of the glyph the PC shows for a byte; below 32 the
+// pictures (a smiley for 1, a note for 13, ...), 0 a blank.
 char32_t toUnicode(std::uint8_t byte);
 
-// The code-page-437 byte of a Unicode code point, or -1 where it has none.
+// The code-page-437 byte of a typed Unicode character, or -1 where it has
+// none. ASCII is itself; the pictures of 0-31 give no byte, since a typed
+// character never becomes a control code.
 int fromUnicode(char32_t codePoint);
 
 // Appends the glyph of a byte as the terminal shows it: UTF-8, or in other
-// locales '=' '-' '|' '+' for the line-drawing characters and '?' for the
-// rest above 126.
+// locales ASCII as itself, '=' '-' '|' '+' for the line-drawing characters,
+// a blank for 0 and '?' for every other byte.
 void appendGlyph(std::string& out, std::uint8_t byte, bool utf8);
 
 }  // namespace kadlemor::cp437
+
+namespace kadlemor::box {
+
+// The code-page-437 bytes of the frames: double lines, and the single
+// vertical line with the junctions that meet it.
+inline constexpr char topLeft = '\xC9';          // ╔
+inline constexpr char topRight = '\xBB';         // ╗
+inline constexpr char bottomLeft = '\xC8';       // ╚
+inline constexpr char bottomRight = '\xBC';      // ╝
+inline constexpr char horizontal = '\xCD';       // ═
+inline constexpr char vertical = '\xBA';         // ║
+inline constexpr char leftTee = '\xCC';          // ╠
+inline constexpr char rightTee = '\xB9';         // ╣
+inline constexpr char topTee = '\xCB';           // ╦
+inline constexpr char bottomTee = '\xCA';        // ╩
+inline constexpr char cross = '\xCE';            // ╬
+inline constexpr char singleVertical = '\xB3';   // │
+inline constexpr char singleTopTee = '\xD1';     // ╤
+inline constexpr char singleCross = '\xD8';      // ╪
+inline constexpr char singleBottomTee = '\xCF';  // ╧
+
+}  // namespace kadlemor::box

@@ -12,12 +12,14 @@ namespace kadlemor {
 // still hold the previous line, which Ctrl-D and Ctrl-F type again.
 class LineEditor {
 public:
+    // A line holds at most 126 typed characters and then its CR LF.
     static constexpr std::size_t capacity = 128;
-    static constexpr std::size_t maxTyped = 126;
+    static constexpr std::size_t maxTyped = capacity - 2;
+    using Buffer = std::array<std::uint8_t, capacity>;
 
     // `templateEnd`: how much of the buffer the previous line filled, its
     // line end included (0 before the first line).
-    LineEditor(std::array<std::uint8_t, capacity>& buffer, std::size_t templateEnd)
+    LineEditor(Buffer& buffer, std::size_t templateEnd)
         : buffer_(buffer), templateEnd_(templateEnd) {}
 
     // Takes one key code and appends its echo, as text-output bytes (glyphs,
@@ -31,7 +33,7 @@ private:
     bool eraseOne(std::string& echo);
     bool recallOne(std::string& echo);
 
-    std::array<std::uint8_t, capacity>& buffer_;
+    Buffer& buffer_;
     std::size_t templateEnd_;
     std::size_t length_ = 0;
 };

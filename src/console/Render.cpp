@@ -36,21 +36,10 @@
 namespace kadlemor {
 namespace {
 
-constexpr unsigned foregroundBits = 0x0F;
-constexpr unsigned blinkBit = 0x80;
-
-// The pictures the PC shows for the bytes 0-31.
-constexpr std::array<std::string_view, 32> controlPictures = {
-    " ", "\u263A", "\u263B", "\u2665", "\u2666", "\u2663", "\u2660", "\u2022",
-    "\u25D8", "\u25CB", "\u25D9", "\u2642", "\u2640", "\u266A", "\u266B", "\u263C",
-    "\u25BA", "\u25C4", "\u2195", "\u203C", "\u00B6", "\u00A7", "\u25AC", "\u21A8",
-    "\u2191", "\u2193", "\u2192", "\u2190", "\u221F", "\u2194", "\u25B2", "\u25BC",
-};
-
 // The PC palette counts blue, green, red in bits 0-2, the terminal's red,
 // green, blue: light red (12) is 91, light blue (9) is 94.
-void appendForeground(std::string& out, unsigned attribute) {
-    const unsigned pc = attribute & foregroundBits;
+void appendForeground(std::string& out, TextAttribute attribute) {
+    const unsigned pc = attribute.foreground();
     const unsigned ansi = ((pc & 1u) << 2) | (pc & 2u) | ((pc & 4u) >> 2);
     out += (pc & 8u) != 0 ? '9' : '3';
     out += static_cast<char>('0' + ansi);
@@ -62,23 +51,15 @@ Renderer::Renderer(TerminalTraits traits)
     : colour_(traits.colour && traits.escapes), escapes_(traits.escapes) {
     std::string encoded;
     for (unsigned byte = 0; byte < glyphs_.size(); ++byte) {
-        std::string_view bytes;
-        if (byte >= 32) {
-            encoded.clear();
-            cp437::appendGlyph(encoded, static_cast<std::uint8_t>(byte), traits.utf8);
-            bytes = encoded;
-        } else if (traits.utf8) {
-            bytes = controlPictures[byte];
-        } else {
-            bytes = byte == 0 ? " " : "?";
-        }
+        encoded.clear();
+        cp437::appendGlyph(encoded, static_cast<std::uint8_t>(byte), traits.utf8);
         Glyph& glyph = glyphs_[byte];
-        std::copy(bytes.begin(), bytes.end(), glyph.bytes.begin());
-        glyph.length = static_cast<std::uint8_t>(bytes.size());
+        std::copy(encoded.begin(), encoded.end(), glyph.bytes.begin());
+        glyph.length = static_cast<std::uint8_t>(encoded.size());
     }
 }
 
-void Renderer::clear(std::string& out, std::uint8_t attribute) {
+void Renderer::clear(std::string& out, TextAttribute attribute) {
     if (!escapes_) {
         out += "\r\n";
         return;
@@ -87,37 +68,36 @@ void Renderer::clear(std::string& out, std::uint8_t attribute) {
     out += "\x1b[H\x1b[2J";
 }
 
-void Renderer::resend(std::string& out, std::uint8_t attribute) {
-    if (!colour_ || lastSent_ == nothingSent) {
+void Renderer::resend(std::string& out, TextAttribute attribute) {
+    if (!colour_ || !lastSent_) {
         return;
     }
-    lastSent_ = nothingSent;
-    change(out, shown(attribute));
+    lastSent_.reset();
+    change(out, attribute.withoutBackground());
 }
 
-void Renderer::change(std::string& out, unsigned attribute) {
-    const bool blink = (attribute & blinkBit) != 0;
+void Renderer::change(std::string& out, TextAttribute shown) {
     out += "\x1b[";
-    if (lastSent_ == nothingSent) {
+    if (!lastSent_) {
         out += blackBackground_ ? "0;40;" : "0;";
-        appendForeground(out, attribute);
-        if (blink) {
+        appendForeground(out, shown);
+        if (shown.blinks()) {
             out += ";5";
         }
     } else {
-        const bool foregroundChanged = (lastSent_ & foregroundBits) != (attribute & foregroundBits);
+        const bool foregroundChanged = lastSent_->foreground() != shown.foreground();
         if (foregroundChanged) {
-            appendForeground(out, attribute);
+            appendForeground(out, shown);
         }
-        if ((lastSent_ & blinkBit) != (attribute & blinkBit)) {
+        if (lastSent_->blinks() != shown.blinks()) {
             if (foregroundChanged) {
                 out += ';';
             }
-            out += blink ? "5" : "25";
+            out += shown.blinks() ? "5" : "25";
         }
     }
     out += 'm';
-    lastSent_ = attribute;
+    lastSent_ = shown;
 }
 
 }  // namespace kadlemor

@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "console/Colours.h"
 #include "console/Terminal.h"
 
 namespace kadlemor {
@@ -32,33 +34,34 @@ public:
         }
         out.resize(static_cast<std::size_t>(to - out.data()));
     }
-    // After a glyph in the last column: the next row, by hand.
+    // After a glyph in the last column the console moves to the next row
+    // itself, since the terminal's autowrap is off.
     void wrap(std::string& out) const { out += "\r\n"; }
     void carriageReturn(std::string& out) const { out += '\r'; }
     // A line feed may scroll in a row in the current background: on a black
     // background that must be in force first.
-    void lineFeed(std::string& out, std::uint8_t attribute) {
-        if (blackBackground_ && lastSent_ == nothingSent) {
-            change(out, shown(attribute));
+    void lineFeed(std::string& out, TextAttribute attribute) {
+        if (blackBackground_ && !lastSent_) {
+            change(out, attribute.withoutBackground());
         }
         out += '\n';
     }
     void backspace(std::string& out) const { out += '\b'; }
     // The whole screen blank in `attribute`, the cursor home; on a terminal
     // without escapes only a line end (see Console::clearScreen).
-    void clear(std::string& out, std::uint8_t attribute);
+    void clear(std::string& out, TextAttribute attribute);
 
     // The SGR sequence that takes the terminal from the attribute last sent
     // to `attribute`; nothing when they show alike, or without colour.
-    void select(std::string& out, std::uint8_t attribute) {
-        if (colour_ && shown(attribute) != lastSent_) {
-            change(out, shown(attribute));
+    void select(std::string& out, TextAttribute attribute) {
+        if (colour_ && attribute.withoutBackground() != lastSent_) {
+            change(out, attribute.withoutBackground());
         }
     }
-    // The terminal lost the colour last sent (it was lent to the shell): the
-    // attribute goes out again in full, at once. Nothing when no colour was
-    // sent yet.
-    void resend(std::string& out, std::uint8_t attribute);
+    // The terminal lost the colour last sent, because it was lent to the
+    // shell: the attribute goes out again in full, at once. Nothing when no
+    // colour was sent yet.
+    void resend(std::string& out, TextAttribute attribute);
 
     bool escapes() const { return escapes_; }
     // The terminal's own background is light: the run shows the PC's black
@@ -67,21 +70,21 @@ public:
 
 private:
     static constexpr std::size_t maxGlyphBytes = 3;
-    // What "nothing sent yet" compares as: no attribute shows as it.
-    static constexpr unsigned nothingSent = 0x100;
 
     struct Glyph {
         std::array<char, 4> bytes{};
         std::uint8_t length = 0;
     };
 
-    static unsigned shown(std::uint8_t attribute) { return attribute & 0x8Fu; }
-    void change(std::string& out, unsigned attribute);
+    // `shown` has no background: the terminal keeps its own, or the black
+    // one sent with every reset.
+    void change(std::string& out, TextAttribute shown);
 
     bool colour_;
     bool escapes_;
     bool blackBackground_ = false;
-    unsigned lastSent_ = nothingSent;
+    // Empty while no colour was sent yet.
+    std::optional<TextAttribute> lastSent_;
     std::array<Glyph, 256> glyphs_{};
 };
 

@@ -22,7 +22,7 @@ GlyphStep stepAfterGlyph(CellPosition at, ScreenSize size) {
     return {{1, size.rows}, true, true};
 }
 
-Screen::Screen(ScreenSize size, CellPosition cursor, std::uint8_t attribute)
+Screen::Screen(ScreenSize size, CellPosition cursor, TextAttribute attribute)
     : size_(atLeastOneCell(size)),
       // A start-up cursor the terminal placed outside the grid is pulled in,
       // so every cell access stays inside it.
@@ -48,7 +48,7 @@ Cell& Screen::at(CellPosition position) {
     return cells_[rowStart(position.row) + static_cast<std::size_t>(position.column - 1)];
 }
 
-ScreenEffect Screen::put(std::uint8_t byte, std::uint8_t attribute) {
+ScreenEffect Screen::move(std::uint8_t byte, TextAttribute attribute) {
     switch (byte) {
     case 13:
         cursor_.column = 1;
@@ -62,14 +62,12 @@ ScreenEffect Screen::put(std::uint8_t byte, std::uint8_t attribute) {
         }
         --cursor_.column;
         return ScreenEffect::backspace;
-    default: {
-        const char glyph = static_cast<char>(byte);
-        return putGlyphs({&glyph, 1}, attribute) ? ScreenEffect::glyphWrapped : ScreenEffect::glyph;
-    }
+    default:
+        return ScreenEffect::none;
     }
 }
 
-bool Screen::putGlyphs(std::string_view bytes, std::uint8_t attribute) {
+bool Screen::putGlyphs(std::string_view bytes, TextAttribute attribute) {
     if (bytes.empty()) {
         return false;
     }
@@ -87,7 +85,7 @@ bool Screen::putGlyphs(std::string_view bytes, std::uint8_t attribute) {
     return step.wrapped;
 }
 
-void Screen::resize(ScreenSize size, std::optional<CellPosition> cursor, std::uint8_t attribute) {
+void Screen::resize(ScreenSize size, std::optional<CellPosition> cursor, TextAttribute attribute) {
     const ScreenSize held = atLeastOneCell(size);
     // Built whole before anything changes: a failed allocation leaves the
     // screen as it was.
@@ -110,13 +108,13 @@ void Screen::moveCursor(CellPosition place) {
     cursor_ = {std::clamp(place.column, 1, size_.columns), std::clamp(place.row, 1, size_.rows)};
 }
 
-void Screen::clear(std::uint8_t attribute) {
+void Screen::clear(TextAttribute attribute) {
     std::fill(cells_.begin(), cells_.end(), Cell{' ', attribute});
     firstRow_ = 0;
     cursor_ = {1, 1};
 }
 
-void Screen::lineFeed(std::uint8_t attribute) {
+void Screen::lineFeed(TextAttribute attribute) {
     if (cursor_.row < size_.rows) {
         ++cursor_.row;
     } else {
@@ -124,7 +122,7 @@ void Screen::lineFeed(std::uint8_t attribute) {
     }
 }
 
-void Screen::scrollUp(std::uint8_t attribute) {
+void Screen::scrollUp(TextAttribute attribute) {
     // The top row, blanked, becomes the bottom one.
     const auto columns = static_cast<std::size_t>(size_.columns);
     if (blankRow_.size() != columns || blankRow_.front().attribute != attribute) {

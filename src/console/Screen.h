@@ -6,13 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "console/Colours.h"
 #include "console/Terminal.h"
 
 namespace kadlemor {
 
 struct Cell {
     std::uint8_t character = ' ';
-    std::uint8_t attribute = 7;
+    TextAttribute attribute = startAttribute;
 };
 
 // Where the cursor goes after a glyph was put at `at`. This is the one place
@@ -25,12 +26,10 @@ struct GlyphStep {
 };
 GlyphStep stepAfterGlyph(CellPosition at, ScreenSize size);
 
-// What one byte did to the screen, so the renderer can say the same to the
-// terminal.
+// What a CR, LF or BS did to the screen, so the renderer can say the same to
+// the terminal.
 enum class ScreenEffect : std::uint8_t {
     none,            // a backspace in column 1
-    glyph,           // the glyph is in its cell, the cursor one column right
-    glyphWrapped,    // the glyph is in the last column, the cursor on the next row
     carriageReturn,  // the cursor is in column 1
     lineFeed,        // the cursor is one row down, or the screen scrolled
     backspace,       // the cursor is one column left
@@ -39,37 +38,40 @@ enum class ScreenEffect : std::uint8_t {
 // The PC text screen as cells: characters and attributes, and the cursor.
 class Screen {
 public:
-    Screen(ScreenSize size, CellPosition cursor, std::uint8_t attribute);
+    Screen(ScreenSize size, CellPosition cursor, TextAttribute attribute);
 
     ScreenSize size() const { return size_; }
     CellPosition cursor() const { return cursor_; }
     const Cell& cell(int column, int row) const;
 
-    // One byte as text output shows it: CR, LF and BS move the cursor, every
-    // other byte is a glyph in `attribute`.
-    ScreenEffect put(std::uint8_t byte, std::uint8_t attribute);
+    // A CR, LF or BS of the text: it moves the cursor, and an LF on the
+    // bottom row scrolls in a row of blanks in `attribute`. Any other byte is
+    // a glyph and goes through putGlyphs.
+    ScreenEffect move(std::uint8_t byte, TextAttribute attribute);
     // How many glyphs fit from the cursor to the end of its row.
     std::size_t roomInRow() const { return static_cast<std::size_t>(size_.columns - cursor_.column + 1); }
-    // Glyphs into the cells from the cursor on, at most roomInRow() of them
-    // (none CR, LF or BS); the cursor moves behind the last as after one
-    // glyph. True when the last was in the last column and the cursor left
-    // the row.
-    bool putGlyphs(std::string_view bytes, std::uint8_t attribute);
-    // A new size: the top-left cells that still fit keep their content, new
-    // cells are blanks in `attribute`. The cursor goes to `cursor` where the
-    // terminal reported it, else it keeps its place; either way held inside.
-    void resize(ScreenSize size, std::optional<CellPosition> cursor, std::uint8_t attribute);
-    // The cursor to `place`, held inside the grid.
+    // Puts glyphs into the cells from the cursor on: at most roomInRow() of
+    // them, and none of them CR, LF or BS. The cursor then moves behind the
+    // last glyph as it would after a single one. True when the last glyph was
+    // in the last column and the cursor left the row.
+    bool putGlyphs(std::string_view bytes, TextAttribute attribute);
+    // Takes a new size. The top-left cells that still fit keep their content,
+    // and new cells are blanks in `attribute`. The cursor goes to `cursor`
+    // where the terminal reported it, else it keeps its place; either way it
+    // is held inside the grid.
+    void resize(ScreenSize size, std::optional<CellPosition> cursor, TextAttribute attribute);
+    // Moves the cursor to `place`, held inside the grid.
     void moveCursor(CellPosition place);
-    // Every cell a blank in `attribute`, the cursor at column 1, row 1.
-    void clear(std::uint8_t attribute);
+    // Makes every cell a blank in `attribute` and puts the cursor at column 1,
+    // row 1.
+    void clear(TextAttribute attribute);
 
 private:
     Cell& at(CellPosition position);
     // Where a row (from 1) starts in `cells_`.
     std::size_t rowStart(int row) const;
-    void lineFeed(std::uint8_t attribute);
-    void scrollUp(std::uint8_t attribute);
+    void lineFeed(TextAttribute attribute);
+    void scrollUp(TextAttribute attribute);
 
     ScreenSize size_;
     CellPosition cursor_;

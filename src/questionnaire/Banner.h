@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "console/Cp437.h"
+
 namespace kadlemor {
 
 namespace bannerDetail {
@@ -15,7 +17,7 @@ using Line = std::array<char, width>;
 // the title centred in horizontal lines (none but those for an empty title).
 constexpr Line frameLine(char left, std::string_view title, char right) {
     Line line{};
-    line.fill('\xCD');
+    line.fill(box::horizontal);
     line.front() = left;
     line.back() = right;
     const std::size_t start = (width - title.size()) / 2;
@@ -26,9 +28,9 @@ constexpr Line frameLine(char left, std::string_view title, char right) {
 }
 
 inline constexpr std::array<Line, 3> lines = {
-    frameLine('\xC9', "", '\xBB'),
-    frameLine('\xCC', " KADLEMOR. Verze 0,27. ", '\xB9'),
-    frameLine('\xC8', "", '\xBC'),
+    frameLine(box::topLeft, "", box::topRight),
+    frameLine(box::leftTee, " KADLEMOR. Verze 0,27. ", box::rightTee),
+    frameLine(box::bottomLeft, "", box::bottomRight),
 };
 
 }  // namespace bannerDetail

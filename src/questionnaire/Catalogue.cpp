@@ -5,7 +5,6 @@
 
 #include <array>
 #include <functional>
-#include <span>
 #include <variant>
 
 #include "questionnaire/TestRun.h"
@@ -343,22 +342,13 @@ std::function<bool()> askIfOf(const CatalogueQuestion& entry, const ScoreSheet& 
     return {};
 }
 
-void addQuestions(TestRun& run, std::span<const CatalogueQuestion> questions) {
+}  // namespace
+
+void addCatalogue(TestRun& run) {
     ScoreSheet& sheet = run.scoreSheet();
-    for (const CatalogueQuestion& entry : questions) {
+    for (const CatalogueQuestion& entry : catalogue) {
         run.addQuestion(entry.question, acceptOf(entry, sheet), askIfOf(entry, sheet));
     }
 }
-
-}  // namespace
-
-void addScoreModel(TestRun& run) {
-    ScoreSheet& sheet = run.scoreSheet();
-    run.setClosingStep(ClosingPlace::formula, [&sheet] { sheet.addFormulaPart(); });
-}
-
-void addCatalogueOne(TestRun& run) { addQuestions(run, std::span(catalogue).first(10)); }
-
-void addCatalogueTwo(TestRun& run) { addQuestions(run, std::span(catalogue).subspan(10)); }
 
 }  // namespace kadlemor

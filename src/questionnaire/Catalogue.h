@@ -4,11 +4,8 @@ namespace kadlemor {
 
 class TestRun;
 
-// The score model's part of the run: closing place 1, the formula part.
-void addScoreModel(TestRun& run);
-// Questions 1 to 10, question 6 asked only after the CD/DVD answers 2 and 11.
-void addCatalogueOne(TestRun& run);
-// Questions 11 to 25.
-void addCatalogueTwo(TestRun& run);
+// The 25 questions in their order, each with the action that scores its
+// answer; question 6 is asked only after the CD/DVD answers 2 and 11.
+void addCatalogue(TestRun& run);
 
 }  // namespace kadlemor

@@ -5,22 +5,14 @@
 #include <string>
 
 #include "console/Colours.h"
+#include "console/Cp437.h"
 #include "console/WriteLine.h"
 
 namespace kadlemor {
 namespace {
 
-constexpr char topLeft = '\xC9';
-constexpr char topRight = '\xBB';
-constexpr char horizontal = '\xCD';
-constexpr char vertical = '\xBA';
-constexpr char teeLeft = '\xCC';
-constexpr char teeRight = '\xB9';
-constexpr char bottomLeft = '\xC8';
-constexpr char bottomRight = '\xBC';
-
 std::string borderLine(char left, std::uint8_t innerWidth, char right) {
-    std::string line(std::size_t{innerWidth} + 2, horizontal);
+    std::string line(std::size_t{innerWidth} + 2, box::horizontal);
     line.front() = left;
     line.back() = right;
     return line;
@@ -30,14 +22,14 @@ std::string borderLine(char left, std::uint8_t innerWidth, char right) {
 // least one blank short of the frame; a longer one is written whole.
 std::string textLine(std::string_view text, std::uint8_t innerWidth) {
     std::string line;
-    line += vertical;
+    line += box::vertical;
     line += ' ';
     line += text;
     const std::size_t width = std::size_t{innerWidth} + 1;
     if (line.size() < width) {
         line.append(width - line.size(), ' ');
     }
-    line += vertical;
+    line += box::vertical;
     return line;
 }
 
@@ -62,13 +54,13 @@ void QuestionEngine::writeHintsAndPrompt(std::span<const std::string_view> hintL
 
 void QuestionEngine::drawBox(const MenuQuestion& question) {
     const std::uint8_t w = question.innerWidth;
-    writeLine(console_, borderLine(topLeft, w, topRight));
+    writeLine(console_, borderLine(box::topLeft, w, box::topRight));
     writeLine(console_, textLine(question.title, w));
-    writeLine(console_, borderLine(teeLeft, w, teeRight));
+    writeLine(console_, borderLine(box::leftTee, w, box::rightTee));
     for (std::size_t k = 1; k <= question.options.size(); ++k) {
         writeLine(console_, textLine(optionLabel(k, question.options[k - 1].text), w));
     }
-    writeLine(console_, borderLine(bottomLeft, w, bottomRight));
+    writeLine(console_, borderLine(box::bottomLeft, w, box::bottomRight));
 }
 
 void QuestionEngine::reportInvalidValue() {

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "questionnaire/TestRun.h"
+
 namespace kadlemor {
 
 namespace {
@@ -99,6 +101,11 @@ void ScoreSheet::addFormulaPart() {
     const std::uint32_t sum =
         std::uint32_t{product} + static_cast<std::uint16_t>(total_) + ramPoints_ + cdSpeed_ + graphicsPoints_;
     total_ = static_cast<std::int16_t>(static_cast<std::uint16_t>(sum));
+}
+
+void addScoreModel(TestRun& run) {
+    ScoreSheet& sheet = run.scoreSheet();
+    run.setClosingStep(ClosingPlace::formula, [&sheet] { sheet.addFormulaPart(); });
 }
 
 }  // namespace kadlemor

@@ -7,6 +7,8 @@
 
 namespace kadlemor {
 
+class TestRun;
+
 // The score state of one run. Every field is zero at the start; the
 // arithmetic is fixed-width and wraps around.
 class ScoreSheet {
@@ -46,5 +48,9 @@ private:
     SixByteReal graphicsMb_;
     SixByteReal graphicsTenfold_;
 };
+
+// The score model's part of the run: the formula part at the first closing
+// place, after the last question.
+void addScoreModel(TestRun& run);
 
 }  // namespace kadlemor

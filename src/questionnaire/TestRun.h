@@ -15,9 +15,9 @@ namespace kadlemor {
 
 struct CatalogueEntry {
     Question question;
-    // What the accepted answer does; empty: nothing.
+    // What the accepted answer does; when empty, the answer does nothing.
     Accept accept;
-    // Empty: always asked.
+    // Whether the question is asked; when empty, it always is.
     std::function<bool()> askIf;
 };
 

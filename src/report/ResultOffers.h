@@ -23,16 +23,16 @@ inline constexpr std::string_view printingNotice = "Vysledek testu se tiskne..."
 inline constexpr std::string_view printFailedNotice = "Chyba: vysledek testu se nepodarilo vytisknout.";
 inline constexpr std::string_view continuePrompt = "Pokracujte libovolnou klavesou...";
 
-// The file path after an "A": the file, then its confirmation (or what went
-// wrong) and a key wait.
+// After an "A" at the file offer: writes the file, then tells whether it was
+// written (or what went wrong) and waits for a key.
 void writeResultFile(const ResultReport& report, Console& console);
-// The printer path after an "A": the printout, then the printing notice (or
-// what went wrong) and a key wait.
+// After an "A" at the print offer: prints the document, then tells that it is
+// printing (or what went wrong) and waits for a key.
 void printResult(const ResultReport& report, Printer& printer, Console& console);
 
-// Closing place 2: the file offer.
+// Closing place 2 asks whether to write the result file.
 void offerResultFile(QuestionEngine& engine, Console& console, std::int16_t total);
-// Closing place 3: an empty line and the print offer.
+// Closing place 3 writes an empty line and asks whether to print the result.
 void offerPrintout(QuestionEngine& engine, Console& console, Printer& printer,
                    std::int16_t total);
 

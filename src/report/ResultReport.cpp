@@ -4,6 +4,7 @@
 
 #include "console/Colours.h"
 #include "console/Console.h"
+#include "console/Cp437.h"
 #include "console/WriteLine.h"
 #include "questionnaire/Banner.h"
 
@@ -11,7 +12,6 @@ namespace kadlemor {
 
 namespace {
 
-constexpr char horizontal = '\xCD';
 constexpr std::size_t rangeWidth = 13;
 constexpr std::size_t verdictWidth = 38;
 constexpr std::size_t exampleWidth = 24;
@@ -27,8 +27,8 @@ struct TableForm {
     char bottomJunction;  // bottom border
 };
 
-constexpr TableForm documentForm{24, '\xCB', '\xBA', '\xCE', '\xCA'};
-constexpr TableForm screenForm{23, '\xD1', '\xB3', '\xD8', '\xCF'};
+constexpr TableForm documentForm{24, box::topTee, box::vertical, box::cross, box::bottomTee};
+constexpr TableForm screenForm{23, box::singleTopTee, box::singleVertical, box::singleCross, box::singleBottomTee};
 
 const TableForm& formOf(ReportVariant variant) {
     return variant == ReportVariant::screen ? screenForm : documentForm;
@@ -45,23 +45,23 @@ void appendCell(std::string& line, std::string_view text, std::size_t width) {
 
 std::string rule(char left, char junction, char right) {
     std::string line(1, left);
-    line.append(rangeWidth, horizontal);
+    line.append(rangeWidth, box::horizontal);
     line += junction;
-    line.append(verdictWidth, horizontal);
+    line.append(verdictWidth, box::horizontal);
     line += junction;
-    line.append(exampleWidth, horizontal);
+    line.append(exampleWidth, box::horizontal);
     line += right;
     return line;
 }
 
 std::string rowLine(const RatingRow& row, char separator) {
-    std::string line(1, '\xBA');
+    std::string line(1, box::vertical);
     appendCell(line, row.valueRange, rangeWidth);
     line += separator;
     appendCell(line, row.verdict, verdictWidth);
     line += separator;
     appendCell(line, row.example, exampleWidth);
-    line += '\xBA';
+    line += box::vertical;
     return line;
 }
 
@@ -99,9 +99,11 @@ std::string ResultReport::formatTotal() const {
 
 void ResultReport::writeResultBox(OutputChannel& channel) const {
     writeLine(channel, banner[0]);
-    std::string line = "\xBA Celkova pouzitelnost vaseho systemu je: ";
+    std::string line(1, box::vertical);
+    line += " Celkova pouzitelnost vaseho systemu je: ";
     line += formatTotal();
-    line += " jednotek pouzitelnosti.       \xBA";
+    line += " jednotek pouzitelnosti.       ";
+    line += box::vertical;
     writeLine(channel, line);
     writeLine(channel, banner[2]);
 }
@@ -111,20 +113,20 @@ void ResultReport::writeRatingTable(OutputChannel& channel, ReportVariant varian
     writeLine(channel, banner[0]);
 
     const std::size_t inner = rangeWidth + verdictWidth + exampleWidth + 2;
-    std::string title(1, '\xBA');
+    std::string title(1, box::vertical);
     title.append(form.titleIndent, ' ');
     title += tableTitle;
     title.append(inner - form.titleIndent - tableTitle.size(), ' ');
-    title += '\xBA';
+    title += box::vertical;
     writeLine(channel, title);
 
-    writeLine(channel, rule('\xCC', form.ruleJunction, '\xB9'));
+    writeLine(channel, rule(box::leftTee, form.ruleJunction, box::rightTee));
     writeLine(channel, rowLine({"HODNOTA", "VERDIKT", "PRIKLAD"}, form.cellSeparator));
-    writeLine(channel, rule('\xCC', form.crossJunction, '\xB9'));
+    writeLine(channel, rule(box::leftTee, form.crossJunction, box::rightTee));
     for (std::size_t i = 0; i < ratingRows.size(); ++i) {
         writeLine(channel, rowLine(ratingRow(i, variant), form.cellSeparator));
     }
-    writeLine(channel, rule('\xC8', form.bottomJunction, '\xBC'));
+    writeLine(channel, rule(box::bottomLeft, form.bottomJunction, box::bottomRight));
 }
 
 void ResultReport::writeCreditLine(OutputChannel& channel) const {

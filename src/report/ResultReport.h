@@ -59,9 +59,11 @@ public:
     void writeResultBox(OutputChannel& channel) const;
     void writeRatingTable(OutputChannel& channel, ReportVariant variant) const;
     void writeCreditLine(OutputChannel& channel) const;
-    // Banner, heading, result box and rating table: 28 lines.
+    // Writes the banner, the heading, the result box, the rating table and the
+    // credit line: 28 lines.
     void writeDocument(OutputChannel& channel) const;
-    // Result box, table and closing prompt on the console, then a key wait.
+    // Shows the result box, the table and the closing prompt on the console,
+    // then waits for a key.
     void showFinalScreen(Console& console) const;
 
 private:

@@ -1,70 +1,9 @@
 #include "report/ResultSteps.h"
 
-#include <string>
-
-#include "console/Colours.h"
-#include "console/WriteLine.h"
 #include "questionnaire/TestRun.h"
-#include "report/ResultFile.h"
 #include "report/ResultOffers.h"
 
 namespace kadlemor {
-
-namespace {
-
-// Takes the status the channel left behind, so that the console writes
-// again, and tells the user how it went.
-void reportOutcome(Console& console, std::string_view success, std::string_view failure,
-                   const std::string& reason) {
-    if (console.takeReadStatus() == ReadStatus::ok) {
-        writeLine(console, success);
-    } else if (reason.empty()) {
-        writeLine(console, failure);
-    } else {
-        writeLine(console, std::string(failure) + " (" + reason + ")");
-    }
-    console.setColour(blinkingLightRed);
-    writeLine(console, continuePrompt);
-    console.setColour(white);
-    console.waitForKey();
-}
-
-}  // namespace
-
-void writeResultFile(const ResultReport& report, Console& console) {
-    // The screen is up to date while the file system may keep us waiting.
-    console.flush();
-    ResultFile file(console.status());
-    for (std::string_view line : fileWarningLines) {
-        writeLine(file, line);
-    }
-    file.endLine();
-    report.writeDocument(file);
-    file.close();
-    reportOutcome(console, fileWrittenNotice, fileFailedNotice, file.failureReason());
-}
-
-void printResult(const ResultReport& report, Printer& printer, Console& console) {
-    // The screen is up to date while the printer may keep us waiting.
-    console.flush();
-    report.writeDocument(printer);
-    printer.finishPrintout();
-    reportOutcome(console, printingNotice, printFailedNotice, printer.failureReason());
-}
-
-void offerResultFile(QuestionEngine& engine, Console& console, std::int16_t total) {
-    if (engine.askYesNo(fileOfferPrompt) == 'A') {
-        writeResultFile(ResultReport(total), console);
-    }
-}
-
-void offerPrintout(QuestionEngine& engine, Console& console, Printer& printer,
-                   std::int16_t total) {
-    console.endLine();
-    if (engine.askYesNo(printOfferPrompt) == 'A') {
-        printResult(ResultReport(total), printer, console);
-    }
-}
 
 void addResultSteps(TestRun& run, Printer& printer) {
     run.setClosingStep(ClosingPlace::fileOffer, [&run] {

@@ -81,8 +81,7 @@ int main() {
     TestRun run(terminal);
     BrowserPrinter printer(run.console().status(), host);
     addScoreModel(run);
-    addCatalogueOne(run);
-    addCatalogueTwo(run);
+    addCatalogue(run);
     addResultSteps(run, printer);
     terminal.endProgram(run.run());
 }

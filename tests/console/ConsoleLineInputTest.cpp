@@ -46,6 +46,8 @@ TEST(LineInput, EditingKeys) {
         {"bytes above 127 are characters", {"\x82\xFF\r"}, "\x82\xFF", "\x82\xFF"},
         {"Ctrl-F types the previous line again", {"12\r", "\x06\r"}, "12", "12"},
         {"Ctrl-F goes on behind typed text", {"1234\r", "ab\x06\r"}, "ab34", "ab34"},
+        {"Ctrl-F types the blanks of the previous line too", {"1 2  3\r", "\x06\r"}, "1 2  3", "1 2  3"},
+        {"Ctrl-D recalls a blank like any character", {"a b\r", "\x04\x04x\r"}, "a x", "a x"},
         {"Ctrl-D takes one character and stops at the old line end",
          {"12\r", "\x04\x04\x04\x04\r"}, "12", "12"},
         {"recall brings back what Backspace removed", {"123456\r", "ab\b\x04\x04\r"}, "ab3", "ab3"},

@@ -177,8 +177,9 @@ TEST(ConsoleRendering, OneWritePerWait) {
     terminal.pressTwoPart(72);
     console.waitForKey();
     ASSERT_EQ(terminal.writeCount(), 1u);
-    EXPECT_EQ(terminal.output(), "\x1b[0;37m" + std::string(80, 'x') + "\r\n" + std::string(80, 'x') + "\r\n" +
-                                     std::string(40, 'x') + "\r\n\x1b[H\x1b[2J\x1b[91my");
+    const std::string firstWrite = "\x1b[0;37m" + std::string(80, 'x') + "\r\n" + std::string(80, 'x') + "\r\n" +
+                                   std::string(40, 'x') + "\r\n\x1b[H\x1b[2J\x1b[91my";
+    EXPECT_EQ(terminal.output(), firstWrite);
     // Nothing pending: the next waits write nothing, the kept scan code
     // waits for nothing at all.
     EXPECT_EQ(console.waitForKey(), 72);
@@ -190,7 +191,7 @@ TEST(ConsoleRendering, OneWritePerWait) {
     console.writeText("z");
     console.flush();
     console.flush();
-    EXPECT_EQ(terminal.writes(), (std::vector<std::string>{terminal.writes()[0], "z"}));
+    EXPECT_EQ(terminal.writes(), (std::vector<std::string>{firstWrite, "z"}));
 }
 
 TEST(ConsoleScreen, EightyCharactersThenEndLineLeaveAnEmptyRow) {

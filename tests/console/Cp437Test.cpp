@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "console/Cp437.h"
 
@@ -48,6 +49,35 @@ TEST(Cp437, PrintableAsciiIsItselfAndDeleteIsTheHouse) {
     EXPECT_EQ(cp437::toUnicode(0x7F), U'\u2302');
     EXPECT_EQ(cp437::fromUnicode(U'\u2302'), 0x7F);
     EXPECT_EQ(cp437::fromUnicode(U'\u20AC'), -1);  // the euro sign has no byte
+}
+
+// The PC's pictures of the bytes 0-31, in order: 0 is a blank. glibc has
+// none of them (it maps these bytes to the control codes), so the row is
+// written out here.
+constexpr std::string_view controlPictures = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
+
+TEST(Cp437, BytesBelow32ShowThePcPictures) {
+    std::string_view rest = controlPictures;
+    for (int byte = 0; byte < 32; ++byte) {
+        // One UTF-8 character of the row: its lead byte and what follows.
+        std::size_t length = 1;
+        while (length < rest.size() && (static_cast<unsigned char>(rest[length]) & 0xC0U) == 0x80U) {
+            ++length;
+        }
+        std::string shown;
+        cp437::appendGlyph(shown, static_cast<std::uint8_t>(byte), true);
+        EXPECT_EQ(shown, rest.substr(0, length)) << "byte " << byte;
+        rest.remove_prefix(length);
+
+        std::string plain;
+        cp437::appendGlyph(plain, static_cast<std::uint8_t>(byte), false);
+        EXPECT_EQ(plain, byte == 0 ? " " : "?") << "byte " << byte;
+        // A picture is shown, never typed: it gives no control code.
+        if (byte > 0) {
+            EXPECT_EQ(cp437::fromUnicode(cp437::toUnicode(static_cast<std::uint8_t>(byte))), -1) << "byte " << byte;
+        }
+    }
+    EXPECT_TRUE(rest.empty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // The parent plays the user and the terminal on the master side.
 
 #include "console/PosixTerminal.h"
+#include "console/SignalHandlers.h"
 #include "console/TerminalWrite.h"
 
 #include <fcntl.h>
@@ -538,6 +539,74 @@ TEST_F(PtyFixture, CtrlCWakesTheReadAsABreakRequest) {
     EXPECT_EQ(heard(), "taken once");
     EXPECT_EQ(waitChild().status, 255);
     expectRestored();
+}
+
+// The break key interrupts a call blocked outside the key wait (the result
+// file's write, the wait for the spooler) instead of restarting it, so the
+// program can end at once.
+TEST_F(PtyFixture, CtrlCInterruptsACallBlockedElsewhere) {
+    spawn([&] {
+        auto terminal = openOrExit();
+        int never[2];
+        if (::pipe(never) != 0) {
+            ::_exit(91);
+        }
+        say("ready");
+        char byte = 0;
+        const ssize_t got = ::read(never[0], &byte, 1);
+        say(got < 0 && errno == EINTR ? "interrupted" : "read went on");
+        say(terminal->takeBreakRequest() ? "break taken" : "no break");
+        terminal->endProgram(255);
+    });
+    ASSERT_EQ(heard(), "ready");
+    ASSERT_TRUE(eventually([&] { return processState(pid_) == 'S'; }));
+    type("\x03");
+    EXPECT_EQ(heard(), "interrupted");
+    EXPECT_EQ(heard(), "break taken");
+    EXPECT_EQ(waitChild().status, 255);
+}
+
+// A continue that came while the signal was blocked (as it is while the
+// terminal is being restored) wakes the next key wait: the terminal may have
+// to be taken back.
+TEST_F(PtyFixture, AContinueHeldBackWakesTheNextKeyWait) {
+    spawn([&] {
+        auto terminal = openOrExit();
+        sigset_t cont;
+        sigemptyset(&cont);
+        sigaddset(&cont, SIGCONT);
+        ::sigprocmask(SIG_BLOCK, &cont, nullptr);
+        ::raise(SIGCONT);
+        say("ready");
+        Key key;
+        say(terminal->readKey(key) == KeyResult::interrupted ? "woken" : "key " + keyText(key));
+        terminal->endProgram(0);
+    });
+    ASSERT_EQ(heard(), "ready");
+    EXPECT_EQ(heard(), "woken");
+    EXPECT_EQ(waitChild().status, 0);
+}
+
+// The signals that wake a key wait: the break key, a resize and a continue,
+// and none of those that end the program or stop it.
+TEST(SignalHandlers, WakeSignalsAreTheBreakKeyTheResizeAndTheContinue) {
+    struct SignalCase {
+        int signal;
+        bool wakes;
+    };
+    const SignalCase cases[] = {
+        {SIGINT, true},   {SIGWINCH, true}, {SIGCONT, true},  {SIGTERM, false},
+        {SIGHUP, false},  {SIGQUIT, false}, {SIGTSTP, false}, {SIGTTIN, false},
+        {SIGTTOU, false}, {SIGUSR1, false}, {SIGALRM, false}, {SIGCHLD, false},
+    };
+    const sigset_t wake = SignalHandlers::wakeSignals();
+    sigset_t all;
+    sigfillset(&all);
+    SignalHandlers::letWakeSignalsIn(all);
+    for (const SignalCase& c : cases) {
+        EXPECT_EQ(sigismember(&wake, c.signal) == 1, c.wakes) << "signal " << c.signal;
+        EXPECT_EQ(sigismember(&all, c.signal) == 0, c.wakes) << "signal " << c.signal;
+    }
 }
 
 TEST_F(PtyFixture, DiscardedTypeaheadIsNotRead) {

@@ -177,8 +177,8 @@ inline void expectTerminalShowsModel(const Console& console, std::string_view ou
             ASSERT_EQ(shown.glyph, cp437::toUnicode(cell.character)) << column << "," << row;
             ASSERT_EQ(shown.blackBackground, blackBackground) << column << "," << row;
             if (cell.character != ' ') {
-                ASSERT_EQ(shown.foreground, cell.attribute & 0x0F) << column << "," << row;
-                ASSERT_EQ(shown.blink, (cell.attribute & 0x80) != 0) << column << "," << row;
+                ASSERT_EQ(shown.foreground, cell.attribute.foreground()) << column << "," << row;
+                ASSERT_EQ(shown.blink, cell.attribute.blinks()) << column << "," << row;
             }
         }
     }

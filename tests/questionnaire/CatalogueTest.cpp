@@ -21,7 +21,7 @@ using testing::repeated;
 
 constexpr std::size_t introLines = 25;
 
-// A run with the score model and both catalogues, as the program builds it
+// A run with the score model and the catalogue, as the program builds it
 // before the report's closing steps.
 struct FullRun {
     testing::MemoryTerminal terminal;
@@ -29,8 +29,7 @@ struct FullRun {
 
     FullRun() {
         addScoreModel(run);
-        addCatalogueOne(run);
-        addCatalogueTwo(run);
+        addCatalogue(run);
     }
 };
 
@@ -98,17 +97,28 @@ std::size_t optionsIn(const fixtures::GoldenQuestion& golden) {
     return bottom - 3;
 }
 
+// The columns between the two frame lines of each menu's box, by question.
+const std::map<int, int> innerWidths = {
+    {1, 21},  {3, 16},  {5, 29},  {7, 29},  {9, 24},  {11, 25}, {12, 23}, {14, 20}, {15, 19}, {16, 14},
+    {17, 22}, {18, 29}, {19, 34}, {20, 23}, {21, 24}, {22, 28}, {23, 32}, {24, 16}, {25, 34},
+};
+
 TEST(Catalogue, EveryQuestionIsWrittenAsTheGoldenRenderingShows) {
     FullRun full;
     ASSERT_EQ(full.run.catalogue().size(), fixtures::golden.size());
     for (const fixtures::GoldenQuestion& golden : fixtures::golden) {
         SCOPED_TRACE("question " + std::to_string(golden.number));
-        EXPECT_EQ(firstAsking(static_cast<std::size_t>(golden.number)), testing::linesOf(golden.rendering));
+        const Lines written = firstAsking(static_cast<std::size_t>(golden.number));
+        EXPECT_EQ(written, testing::linesOf(golden.rendering));
+        const auto width = innerWidths.find(golden.number);
+        ASSERT_EQ(width != innerWidths.end(), golden.isMenu());
         if (golden.isMenu()) {
-            // The golden itself: every line of the box is as wide as its top.
-            const int width = testing::columnsOf(golden.line(0));
-            for (std::size_t i = 1; i < optionsIn(golden) + 4; ++i) {
-                EXPECT_EQ(testing::columnsOf(golden.line(i)), width) << golden.line(i);
+            // Every line of the box, from its top to its bottom, spans the
+            // box's width and its two frame lines.
+            const std::size_t boxLines = optionsIn(golden) + 4;
+            ASSERT_GE(written.size(), boxLines);
+            for (std::size_t i = 0; i < boxLines; ++i) {
+                EXPECT_EQ(testing::columnsOf(written[i]), width->second + 2) << written[i];
             }
         }
     }

@@ -90,7 +90,7 @@ TEST_F(QuestionEngineTest, InvalidMenuAnswerGetsTheRedBlockAndTheWholeBoxDirectl
     const std::size_t message = colourBox.size() + 3;
     EXPECT_EQ(t.lines[message].colour(), 12);
     EXPECT_EQ(t.lines[message + 2].colour(), 15);  // the box again, in white
-    EXPECT_EQ(console.attribute() & 0x8F, 15);
+    EXPECT_EQ(console.attribute().withoutBackground(), 15);
     EXPECT_EQ(menuAnswers, std::vector<std::uint16_t>{2});
 }
 

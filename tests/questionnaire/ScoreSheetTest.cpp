@@ -31,11 +31,21 @@ TEST(ScoreSheet, CpuFactorFollowsTheProcessorTypeNotItsNumber) {
     }
 }
 
+struct CdDvdCase {
+    std::uint16_t answer;
+    bool asksSpeed;
+};
+
+// Only "CD-ROM" (2) and "Vypal/Prepal + CD-ROM" (11) ask for the speed.
 TEST(ScoreSheet, AsksForTheCdRomSpeedOnlyAfterCdRomDrives) {
-    for (std::uint16_t answer = 1; answer <= 12; ++answer) {
+    const CdDvdCase cases[] = {
+        {1, false}, {2, true},  {3, false},  {4, false},  {5, false},  {6, false},   {7, false},
+        {8, false}, {9, false}, {10, false}, {11, true},  {12, false}, {258, false}, {267, false},
+    };
+    for (const CdDvdCase& c : cases) {
         ScoreSheet sheet;
-        sheet.setCdDvdType(answer);
-        EXPECT_EQ(sheet.asksCdSpeed(), answer == 2 || answer == 11) << answer;
+        sheet.setCdDvdType(c.answer);
+        EXPECT_EQ(sheet.asksCdSpeed(), c.asksSpeed) << c.answer;
     }
     EXPECT_FALSE(ScoreSheet{}.asksCdSpeed());
 }

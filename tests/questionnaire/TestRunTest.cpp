@@ -94,7 +94,7 @@ TEST_F(TestRunTest, IntroInItsColoursThenOneClearAndOneEmptyLine) {
         EXPECT_EQ(t.lines[i].text, intro[i].text) << "line " << i + 1;
         EXPECT_EQ(t.lines[i].colour(), intro[i].colour) << "line " << i + 1;
     }
-    EXPECT_EQ(run.console().attribute() & 0x8F, 15);
+    EXPECT_EQ(run.console().attribute().withoutBackground(), 15);
 }
 
 TEST_F(TestRunTest, OneEmptyLineBetweenQuestionsWhateverTheirKind) {

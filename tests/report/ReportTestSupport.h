@@ -1,13 +1,15 @@
 #pragma once
 
-// Shared by the report tests: the expected lines as the result document
-// shows them, a channel that records lines, and a fresh working directory.
+// Shared by the report tests: the expected lines of the result document
+// (from the golden result file), a channel that records lines, and a fresh
+// working directory.
 
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,7 @@
 
 #include "console/Console.h"
 #include "fixtures/DialogueTexts.h"
+#include "fixtures/ResultFileFixture.h"
 #include "console/OutputChannel.h"
 #include "questionnaire/QuestionEngine.h"
 #include "support/ConsoleRows.h"
@@ -43,73 +46,60 @@ inline constexpr std::string_view warningLine2 = "prohlizece. (NC, VC, FAR...)";
 inline constexpr std::string_view credit =
     "Napsal autor programu KADLEMOR pro firmu Kadlemor Software, prava vyhrazena.";
 
-// The three banner lines: double rules, the name and version in the middle.
-const std::array<std::string, 3> bannerLines = {
-    "\xC9" + std::string(77, '\xCD') + "\xBB",
-    "\xCC" + std::string(27, '\xCD') + std::string(fixtures::bannerTitle) + std::string(27, '\xCD') + "\xB9",
-    "\xC8" + std::string(77, '\xCD') + "\xBC",
-};
-
-// The rating table, both forms, as a reader of the document sees them.
-const std::array<std::string_view, 17> documentTable = {
-    "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB",
-    "\xBA                        HODNOTICI TABULKA POUZITELNOSTI                      \xBA",
-    "\xCC\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCB\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCB\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xB9",
-    "\xBA HODNOTA     \xBA VERDIKT                              \xBA PRIKLAD                \xBA",
-    "\xCC\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCE\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCE\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xB9",
-    "\xBA > 350       \xBA Jako tezitko postacujici.            \xBA XT, 286                \xBA",
-    "\xBA 350 - 600   \xBA Velmi slaby komp.                    \xBA Moje 386 - 40 Mhz      \xBA",
-    "\xBA 600 - 1000  \xBA Meli byste uvazovat vetsim upgradu.  \xBA Horsi 486              \xBA",
-    "\xBA 1000 - 1300 \xBA Meli byste uvazovat o mensim upgradu.\xBA Lepsi 486              \xBA",
-    "\xBA 1300 - 2000 \xBA Postacujici konfigurace.             \xBA Moje P - 110 Mhz       \xBA",
-    "\xBA 2000 - 3000 \xBA Slusna konfigurace.                  \xBA P MMX, Celeron         \xBA",
-    "\xBA 3000 - 4000 \xBA Velmi slusna konfigarace.            \xBA Lepsi Celeron, P II    \xBA",
-    "\xBA 4000 - 5000 \xBA Velmi velmi slusna konfigurace.      \xBA Nejlepsi Celeron, P II \xBA",
-    "\xBA 5000 - 6000 \xBA Vyborna konfigurace.                 \xBA Nejlepsi P II          \xBA",
-    "\xBA 6000 - 7000 \xBA Velmi vyborna konfigurace.           \xBA Horsi Xeon             \xBA",
-    "\xBA < 7000      \xBA Neuveritelna konfigurace.            \xBA Lepsi Xeon             \xBA",
-    "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCA\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCA\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC",
-};
-const std::array<std::string_view, 17> screenTable = {
-    "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB",
-    "\xBA                       HODNOTICI TABULKA POUZITELNOSTI                       \xBA",
-    "\xCC\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xD1\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xD1\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xB9",
-    "\xBA HODNOTA     \xB3 VERDIKT                              \xB3 PRIKLAD                \xBA",
-    "\xCC\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xD8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xD8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xB9",
-    "\xBA > 350       \xB3 Jako tezitko vyborne.                \xB3 XT, 286                \xBA",
-    "\xBA 350 - 600   \xB3 Velmi slaby komp.                    \xB3 Moje 386 - 40 Mhz      \xBA",
-    "\xBA 600 - 1000  \xB3 Meli byste uvazovat vetsim upgradu.  \xB3 Horsi 486              \xBA",
-    "\xBA 1000 - 1300 \xB3 Meli byste uvazovat o mensim upgradu.\xB3 Lepsi 486              \xBA",
-    "\xBA 1300 - 2000 \xB3 Postacujici konfigurace.             \xB3 Moje P - 120 Mhz       \xBA",
-    "\xBA 2000 - 3000 \xB3 Slusna konfigurace.                  \xB3 P MMX, Celeron         \xBA",
-    "\xBA 3000 - 4000 \xB3 Velmi slusna konfigarace.            \xB3 Lepsi Celeron, P II    \xBA",
-    "\xBA 4000 - 5000 \xB3 Velmi velmi slusna konfigurace.      \xB3 Nejlepsi Celeron, P II \xBA",
-    "\xBA 5000 - 6000 \xB3 Vyborna konfigurace.                 \xB3 Nejlepsi P II          \xBA",
-    "\xBA 6000 - 7000 \xB3 Velmi vyborna konfigurace.           \xB3 Horsi Xeon             \xBA",
-    "\xBA < 7000      \xB3 Neuveritelna konfigurace.            \xB3 Lepsi Xeon             \xBA",
-    "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCF\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCF\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC",
-};
-
-inline constexpr std::string_view heading = "                             VYSLEDEK TESTU:";
-
-// The total line of the result box around an already formatted field.
-inline std::string totalLine(std::string_view field) {
-    return std::string("\xBA Celkova pouzitelnost vaseho systemu je: ") + std::string(field) +
-           " jednotek pouzitelnosti.       \xBA";
+// The document's 28 lines, as the golden result file holds them behind its
+// two warning lines and an empty line, for a total whose field is given.
+inline std::vector<std::string> expectedDocument(std::string_view field) {
+    std::vector<std::string> lines = fixtures::resultFileLines(field);
+    EXPECT_EQ(lines.size(), 31U);
+    lines.erase(lines.begin(), lines.begin() + std::min<std::ptrdiff_t>(3, std::ssize(lines)));
+    return lines;
 }
 
-// The 28 lines of the document for a total whose field is given.
-inline std::vector<std::string> expectedDocument(std::string_view field) {
-    std::vector<std::string> lines(bannerLines.begin(), bannerLines.end());
-    lines.emplace_back();
-    lines.emplace_back(heading);
-    lines.emplace_back();
-    lines.emplace_back(documentTable[0]);
-    lines.push_back(totalLine(field));
-    lines.emplace_back(bannerLines[2]);
-    lines.emplace_back();
-    lines.insert(lines.end(), documentTable.begin(), documentTable.end());
-    lines.emplace_back(credit);
+// Lines of the document, counted from 0: the banner is 0-2, the result box
+// 6-8, the rating table 10-26.
+inline std::string documentLine(std::size_t index, std::string_view field = " 1234") {
+    const std::vector<std::string> lines = expectedDocument(field);
+    return index < lines.size() ? lines[index] : std::string("(no such line)");
+}
+
+// The total line of the result box, for a total whose field is given.
+inline std::string totalLine(std::string_view field) { return documentLine(7, field); }
+
+// The rating table in the form the document carries.
+inline std::vector<std::string> documentTable() {
+    const std::vector<std::string> lines = expectedDocument(" 1234");
+    if (lines.size() < 27) {
+        return {};
+    }
+    return {lines.begin() + 10, lines.begin() + 27};
+}
+
+// The rating table in the form the screen shows: single inner lines, and
+// two cells of its own (row 1's verdict, row 5's example).
+inline std::vector<std::string> screenTable() {
+    constexpr std::array<std::string_view, 17> utf8 = {
+        "╔═════════════════════════════════════════════════════════════════════════════╗",
+        "║                       HODNOTICI TABULKA POUZITELNOSTI                       ║",
+        "╠═════════════╤══════════════════════════════════════╤════════════════════════╣",
+        "║ HODNOTA     │ VERDIKT                              │ PRIKLAD                ║",
+        "╠═════════════╪══════════════════════════════════════╪════════════════════════╣",
+        "║ > 350       │ Jako tezitko vyborne.                │ XT, 286                ║",
+        "║ 350 - 600   │ Velmi slaby komp.                    │ Moje 386 - 40 Mhz      ║",
+        "║ 600 - 1000  │ Meli byste uvazovat vetsim upgradu.  │ Horsi 486              ║",
+        "║ 1000 - 1300 │ Meli byste uvazovat o mensim upgradu.│ Lepsi 486              ║",
+        "║ 1300 - 2000 │ Postacujici konfigurace.             │ Moje P - 120 Mhz       ║",
+        "║ 2000 - 3000 │ Slusna konfigurace.                  │ P MMX, Celeron         ║",
+        "║ 3000 - 4000 │ Velmi slusna konfigarace.            │ Lepsi Celeron, P II    ║",
+        "║ 4000 - 5000 │ Velmi velmi slusna konfigurace.      │ Nejlepsi Celeron, P II ║",
+        "║ 5000 - 6000 │ Vyborna konfigurace.                 │ Nejlepsi P II          ║",
+        "║ 6000 - 7000 │ Velmi vyborna konfigurace.           │ Horsi Xeon             ║",
+        "║ < 7000      │ Neuveritelna konfigurace.            │ Lepsi Xeon             ║",
+        "╚═════════════╧══════════════════════════════════════╧════════════════════════╝",
+    };
+    std::vector<std::string> lines;
+    for (std::string_view line : utf8) {
+        lines.push_back(fixtures::cp437FromUtf8(line));
+    }
     return lines;
 }
 

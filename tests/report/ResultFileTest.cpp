@@ -32,13 +32,8 @@ using testing::screenRow;
 
 constexpr const char* name = "vysledek.txt";
 
-std::string expectedFile(std::string_view field) {
-    std::vector<std::string> lines{std::string(testing::warningLine1), std::string(testing::warningLine2), ""};
-    for (const std::string& line : testing::expectedDocument(field)) {
-        lines.push_back(line);
-    }
-    return testing::joinLines(lines);
-}
+// The golden file, for a total whose field is given.
+std::string expectedFile(std::string_view field) { return fixtures::resultFile(field); }
 
 // The same 31 lines that the file offer writes, onto a given file channel.
 void writeThirtyOneLines(ResultFile& file, std::int16_t total) {
@@ -97,7 +92,7 @@ TEST_F(ResultFileTest, FileOfferWritesThirtyOneLines) {
 
     std::string bytes = testing::readFile(name);
     EXPECT_EQ(bytes, expectedFile(" 1234"));
-    EXPECT_EQ(bytes.size(), 2025 + testing::credit.size() + 2);
+    EXPECT_EQ(bytes.size(), 2103U);
     EXPECT_EQ(bytes.back(), '\n');
     EXPECT_EQ(leftovers(dir()), std::vector<std::string>{});
 

@@ -9,6 +9,7 @@
 namespace kadlemor {
 namespace {
 
+using testing::documentLine;
 using testing::documentTable;
 using testing::RecordingChannel;
 using testing::screenTable;
@@ -31,17 +32,17 @@ TEST(ResultReport, TotalFieldAndBoxLine) {
         RecordingChannel channel;
         report.writeResultBox(channel);
         ASSERT_EQ(channel.lines().size(), 3U);
-        EXPECT_EQ(channel.lines()[0], documentTable[0]);
+        EXPECT_EQ(channel.lines()[0], documentLine(6));
         EXPECT_EQ(channel.lines()[1], testing::totalLine(c.field));
         EXPECT_EQ(channel.lines()[1].size(), c.field.size() == 5 ? 79U : 80U);
-        EXPECT_EQ(channel.lines()[2], testing::bannerLines[2]);
+        EXPECT_EQ(channel.lines()[2], documentLine(8));
         EXPECT_TRUE(channel.pending().empty());
     }
 }
 
 TEST(ResultReport, RatingTableInBothForms) {
-    for (auto [variant, expected] : {std::pair{ReportVariant::document, documentTable},
-                                     std::pair{ReportVariant::screen, screenTable}}) {
+    for (auto [variant, expected] : {std::pair{ReportVariant::document, documentTable()},
+                                     std::pair{ReportVariant::screen, screenTable()}}) {
         RecordingChannel channel;
         ResultReport(-32768).writeRatingTable(channel, variant);
         ASSERT_EQ(channel.lines().size(), expected.size());
@@ -74,7 +75,7 @@ constexpr std::uint8_t green = 0x0A;
 constexpr std::uint8_t white = 0x0F;
 constexpr std::uint8_t blinkingRed = 0x8C;
 
-std::uint8_t rowAttribute(const Console& console, int row) { return console.cell(1, row).attribute; }
+std::uint8_t rowAttribute(const Console& console, int row) { return console.cell(1, row).attribute.byte(); }
 
 // From the bottom row of a 25-row screen the final screen fills it exactly:
 // the box at the top, the closing prompt on row 24.
@@ -86,15 +87,17 @@ TEST(ResultReport, FinalScreenFillsTheScreen) {
 
     ResultReport(1234).showFinalScreen(console);
 
-    EXPECT_EQ(testing::screenRow(console, 1), documentTable[0]);
+    EXPECT_EQ(testing::screenRow(console, 1), documentLine(6));
     EXPECT_EQ(testing::screenRow(console, 2), testing::totalLine(" 1234"));
-    EXPECT_EQ(testing::screenRow(console, 3), testing::bannerLines[2]);
+    EXPECT_EQ(testing::screenRow(console, 3), documentLine(8));
     for (int row = 1; row <= 3; ++row) {
         EXPECT_EQ(rowAttribute(console, row), green) << "row " << row;
     }
     EXPECT_EQ(testing::screenRow(console, 4), "");
+    const std::vector<std::string> table = screenTable();
+    ASSERT_EQ(table.size(), 17U);
     for (int i = 0; i < 17; ++i) {
-        EXPECT_EQ(testing::screenRow(console, 5 + i), screenTable[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(testing::screenRow(console, 5 + i), table[static_cast<std::size_t>(i)]);
         EXPECT_EQ(rowAttribute(console, 5 + i), white);
     }
     EXPECT_EQ(testing::screenRow(console, 22), testing::credit);
@@ -120,12 +123,12 @@ TEST(ResultReport, SixColumnTotalWrapsOnTheScreen) {
     ResultReport(-10000).showFinalScreen(console);
 
     EXPECT_EQ(testing::screenRow(console, 1), "");
-    EXPECT_EQ(testing::screenRow(console, 2), documentTable[0]);
+    EXPECT_EQ(testing::screenRow(console, 2), documentLine(6));
     EXPECT_EQ(testing::screenRow(console, 3), testing::totalLine("-10000"));
     EXPECT_EQ(console.cell(80, 3).character, 0xBA);
     EXPECT_EQ(testing::screenRow(console, 4), "");
-    EXPECT_EQ(testing::screenRow(console, 5), testing::bannerLines[2]);
-    EXPECT_EQ(testing::screenRow(console, 7), screenTable[0]);
+    EXPECT_EQ(testing::screenRow(console, 5), documentLine(8));
+    EXPECT_EQ(testing::screenRow(console, 7), screenTable().at(0));
     EXPECT_EQ(testing::screenRow(console, 26), testing::finalPrompt);
 }
 
