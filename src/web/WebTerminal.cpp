@@ -110,6 +110,9 @@ void WebTerminal::take(const InputEvent& event) {
     case InputEvent::Kind::deviceAttributes:
         attributesSeen_ = true;
         break;
+    case InputEvent::Kind::backgroundColour:
+        // Never asked; the decoder reports it only when it is expected.
+        break;
     }
 }
 
