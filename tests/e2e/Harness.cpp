@@ -374,9 +374,17 @@ void PtySession::type(std::string_view bytes) {
     auto deadline = Clock::now() + defaultTimeout;
     while (!bytes.empty() && master_ >= 0) {
         pollfd p{master_, POLLIN | POLLOUT, 0};
-        int r = ::poll(&p, 1, millisecondsLeft(deadline));
+        int r = ::poll(&p, 1, std::min(millisecondsLeft(deadline), 50));
         if (r <= 0) {
-            throw std::runtime_error("type: the program takes no more input");
+            // The input queue is full: the program reads no more.
+            if (ended()) {
+                throw std::runtime_error("type: the program has ended (" + exit_->describe() +
+                                         ")" + screenDump());
+            }
+            if (Clock::now() >= deadline) {
+                throw std::runtime_error("type: the program takes no more input" + screenDump());
+            }
+            continue;
         }
         if (p.revents & POLLIN) {
             pump(0ms);
@@ -405,19 +413,33 @@ void PtySession::pause(std::chrono::milliseconds duration) {
     }
 }
 
-bool PtySession::waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+::testing::AssertionResult PtySession::waitFor(const std::function<bool()>& done,
+                                               std::chrono::milliseconds timeout) {
     auto deadline = Clock::now() + timeout;
     pump(0ms);
     while (!done()) {
+        // Once the program has ended, its last output read in is all there is.
+        if (ended()) {
+            if (done()) {
+                return ::testing::AssertionSuccess();
+            }
+            return ::testing::AssertionFailure()
+                   << "the program ended (" << exit_->describe() << ") first" << screenDump();
+        }
+        if (master_ < 0) {
+            return ::testing::AssertionFailure() << "the terminal is closed" << screenDump();
+        }
         if (Clock::now() >= deadline) {
-            return false;
+            return ::testing::AssertionFailure()
+                   << "not there after " << timeout.count() << " ms" << screenDump();
         }
         pump(std::chrono::milliseconds(std::min(millisecondsLeft(deadline), 50)));
     }
-    return true;
+    return ::testing::AssertionSuccess();
 }
 
-bool PtySession::waitForText(std::string_view text, std::chrono::milliseconds timeout) {
+::testing::AssertionResult PtySession::waitForText(std::string_view text,
+                                                   std::chrono::milliseconds timeout) {
     return waitFor([&] { return screenText().find(text) != std::string::npos; }, timeout);
 }
 
@@ -449,6 +471,22 @@ std::string PtySession::screenText() const {
             text += '\n';
         }
         text += row(r);
+    }
+    return text;
+}
+
+std::string PtySession::screenDump() const {
+    const Cursor at = cursor();
+    std::string text = "\n--- screen (cursor " + std::to_string(at.column) + "," +
+                       std::to_string(at.row) + ") ---\n";
+    for (int r = 1; r <= rows_; ++r) {
+        if (r < 10) {
+            text += ' ';
+        }
+        text += std::to_string(r);
+        text += '|';
+        text += row(r);
+        text += '\n';
     }
     return text;
 }
@@ -506,19 +544,27 @@ Cursor PtySession::cursor() const {
     return Cursor{pos.col + 1, pos.row + 1};
 }
 
-std::optional<ExitStatus> PtySession::waitExit(std::chrono::milliseconds timeout) {
+bool PtySession::ended() {
     if (exit_) {
-        return exit_;
+        return true;
     }
+    if (pid_ <= 0) {
+        return false;
+    }
+    exit_ = reap(pid_, false);
+    if (!exit_) {
+        return false;
+    }
+    // What the program wrote before its end is still in the master, or on
+    // its way there: the kernel hands a pty's bytes over a moment later.
+    while (pump(10ms)) {
+    }
+    return true;
+}
+
+std::optional<ExitStatus> PtySession::waitExit(std::chrono::milliseconds timeout) {
     auto deadline = Clock::now() + timeout;
-    for (;;) {
-        if (auto status = reap(pid_, false)) {
-            exit_ = status;
-            // What the program wrote before its end is still in the master.
-            while (pump(0ms)) {
-            }
-            return exit_;
-        }
+    while (!ended()) {
         if (Clock::now() >= deadline) {
             return std::nullopt;
         }
@@ -528,6 +574,7 @@ std::optional<ExitStatus> PtySession::waitExit(std::chrono::milliseconds timeout
             ::usleep(10000);
         }
     }
+    return exit_;
 }
 
 void PtySession::sendSignal(int signal) {

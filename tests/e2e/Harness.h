@@ -11,7 +11,9 @@
 // terminal would answer it.
 //
 // Columns and rows count from 1 at the top-left corner. Every wait has a
-// deadline; none of them asserts on speed.
+// deadline; none of them asserts on speed. A wait for the screen also ends,
+// as a failure, as soon as nothing more can come (the program has ended or
+// the terminal is closed), so a broken program fails its test at once.
 
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -25,6 +27,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 struct VTerm;
 struct VTermScreen;
@@ -109,11 +113,14 @@ public:
     void type(std::string_view bytes);
     // Reads output for this long (e.g. to let an Esc stand alone).
     void pause(std::chrono::milliseconds duration);
-    // Reads output until the predicate holds or the deadline passes.
-    bool waitFor(const std::function<bool()>& done,
-                 std::chrono::milliseconds timeout = defaultTimeout);
+    // Reads output until the predicate holds. A failure, with the reason and
+    // the screen, when the deadline passes or, at once, when the program has
+    // ended or the terminal is closed and the predicate still does not hold.
+    ::testing::AssertionResult waitFor(const std::function<bool()>& done,
+                                       std::chrono::milliseconds timeout = defaultTimeout);
     // Reads output until the text (UTF-8) is on the screen.
-    bool waitForText(std::string_view text, std::chrono::milliseconds timeout = defaultTimeout);
+    ::testing::AssertionResult waitForText(std::string_view text,
+                                           std::chrono::milliseconds timeout = defaultTimeout);
     // Reads output until no byte came for `quiet`.
     void settle(std::chrono::milliseconds quiet = 300ms);
 
@@ -123,6 +130,8 @@ public:
     std::string row(int n) const;
     // All rows, joined with '\n'.
     std::string screenText() const;
+    // For failure messages: the cursor and the rows, numbered.
+    std::string screenDump() const;
     // The first row (from the top) that contains the text, or 0.
     int findRow(std::string_view text) const;
     CellAttributes cell(int column, int row) const;
@@ -156,6 +165,9 @@ private:
     // Reads what is there (waiting at most `wait`) and feeds it to the VTerm.
     // False when nothing came.
     bool pump(std::chrono::milliseconds wait);
+    // Whether the child has ended; on the first sight of its end, what it
+    // wrote before is read in.
+    bool ended();
     void feed(const char* bytes, std::size_t length);
     void writeAll(std::string_view bytes);
     void flushReplies();

@@ -9,7 +9,7 @@
 namespace kadlemor::e2e {
 namespace {
 
-bool promptShows(PtySession& s, std::string_view prompt, const std::string& typed) {
+::testing::AssertionResult promptShows(PtySession& s, std::string_view prompt, const std::string& typed) {
     return s.waitFor([&] {
         Cursor c = s.cursor();
         return s.row(c.row) == promptRow(prompt, typed) &&
