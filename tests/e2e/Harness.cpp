@@ -83,7 +83,8 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 // Only async-signal-safe calls from here to exec.
 [[noreturn]] void execChild(const char* path, char* const* argv, char* const* envp,
                            const std::vector<int>& ignored = {},
-                           const std::vector<std::pair<int, rlim_t>>& limits = {}) {
+                           const std::vector<std::pair<int, rlim_t>>& limits = {},
+                           const std::vector<int>& blocked = {}) {
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     for (int s = 1; s < NSIG; ++s) {
@@ -96,9 +97,12 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
         rlimit limit{value, value};
         ::setrlimit(static_cast<__rlimit_resource_t>(resource), &limit);
     }
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    sigset_t mask;
+    sigemptyset(&mask);
+    for (int s : blocked) {
+        sigaddset(&mask, s);
+    }
+    ::sigprocmask(SIG_SETMASK, &mask, nullptr);
     ::closefrom(3);
     ::execve(path, argv, envp);
     ::_exit(127);
@@ -224,6 +228,7 @@ PtySession::PtySession(SpawnOptions options)
         ignoredSignals.push_back(SIGHUP);
     }
     const std::vector<std::pair<int, rlim_t>> limits = options.limits;
+    const std::vector<int> blockedSignals = options.blockedSignals;
 
     pid_ = ::fork();
     if (pid_ < 0) {
@@ -253,7 +258,7 @@ PtySession::PtySession(SpawnOptions options)
                 ::_exit(126);
             }
         }
-        execChild(binary.c_str(), argv.data(), envp.data(), ignoredSignals, limits);
+        execChild(binary.c_str(), argv.data(), envp.data(), ignoredSignals, limits, blockedSignals);
     }
 }
 

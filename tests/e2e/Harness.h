@@ -65,6 +65,8 @@ struct SpawnOptions {
     bool ignoreHangup = false;
     // More signals the program inherits as ignored (SIGCHLD, say).
     std::vector<int> ignoredSignals;
+    // Signals the program inherits as blocked.
+    std::vector<int> blockedSignals;
     // Resource limits (RLIMIT_FSIZE, RLIMIT_AS, ...) set before the start,
     // soft and hard alike.
     std::vector<std::pair<int, rlim_t>> limits;
