@@ -352,6 +352,16 @@ TEST(KeyDecoder, RunawaySequenceIsSwallowedToItsEnd) {
     bytes.append(10000, '1');
     bytes += "~x";
     EXPECT_EQ(decode(bytes), "120");
+    // 32 bytes between introducer and final byte are known; from 33 on
+    // the sequence is swallowed whatever its end.
+    std::string fit;
+    for (int i = 0; i < 16; ++i) {
+        fit += "1;";
+    }
+    EXPECT_EQ(decode("\x1b[" + fit + "A"), "0:72");
+    EXPECT_EQ(decode("\x1b[" + fit + "1Ax"), "120");
+    EXPECT_EQ(decode("\x1bO" + std::string(32, '1') + "P"), "0:59");
+    EXPECT_EQ(decode("\x1bO" + std::string(33, '1') + "Px"), "120");
     // ... and a run that never ends is dropped once the time is up.
     EXPECT_EQ(decode("\x1b[" + std::string(500, ';')), "");
 }
