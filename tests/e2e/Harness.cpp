@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -418,9 +419,100 @@ void PtySession::pause(std::chrono::milliseconds duration) {
     }
 }
 
+namespace {
+
+// The call a process is blocked in: its number and first arguments.
+struct BlockedIn {
+    long number = -1;
+    std::string arguments[3];
+};
+
+BlockedIn blockedIn(pid_t pid) {
+    BlockedIn call;
+    std::istringstream in(readFile("/proc/" + std::to_string(pid) + "/syscall"));
+    if (!(in >> call.number >> call.arguments[0] >> call.arguments[1] >> call.arguments[2])) {
+        call.number = -1;
+    }
+    return call;
+}
+
+bool signalPending(pid_t pid) {
+    std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
+    std::string line;
+    while (std::getline(status, line)) {
+        if ((line.starts_with("SigPnd:") || line.starts_with("ShdPnd:")) &&
+            line.find_first_not_of("0", line.find_first_not_of("\t ", 7)) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A shell that started the program and waits for it: the program is its
+// only child.
+std::optional<pid_t> onlyChild(pid_t pid) {
+    std::istringstream in(readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                                   "/children"));
+    long child = 0;
+    long other = 0;
+    if (!(in >> child) || (in >> other)) {
+        return std::nullopt;
+    }
+    return static_cast<pid_t>(child);
+}
+
+}  // namespace
+
+bool PtySession::waitsForKey() const {
+#if defined(SYS_ppoll) && defined(SYS_wait4)
+    if (pid_ <= 0 || exit_ || master_ < 0 || !delayedReplies_.empty()) {
+        return false;
+    }
+    int unread = 0;
+    if (::ioctl(slave_, FIONREAD, &unread) != 0 || unread != 0) {
+        return false;
+    }
+    pollfd p{master_, POLLIN, 0};
+    if (::poll(&p, 1, 0) != 0) {
+        return false;
+    }
+    pid_t program = pid_;
+    BlockedIn call = blockedIn(program);
+    if (call.number == SYS_wait4) {
+        const std::optional<pid_t> child = onlyChild(program);
+        if (!child || signalPending(program)) {
+            return false;
+        }
+        program = *child;
+        call = blockedIn(program);
+    }
+    // ppoll's third argument is its timeout: 0x0 for none.
+    return call.number == SYS_ppoll && call.arguments[2] == "0x0" && !signalPending(program);
+#else
+    return false;
+#endif
+}
+
+bool PtySession::stuck(bool& waiting, std::chrono::steady_clock::time_point& since) const {
+    // Half a second of a key wait seen again and again: not a moment
+    // between a byte typed and its arrival.
+    if (!waitsForKey()) {
+        waiting = false;
+        return false;
+    }
+    if (!waiting) {
+        waiting = true;
+        since = Clock::now();
+        return false;
+    }
+    return Clock::now() - since >= 500ms;
+}
+
 ::testing::AssertionResult PtySession::waitFor(const std::function<bool()>& done,
                                                std::chrono::milliseconds timeout) {
     auto deadline = Clock::now() + timeout;
+    bool waiting = false;
+    Clock::time_point waitingSince{};
     pump(0ms);
     while (!done()) {
         // Once the program has ended, its last output read in is all there is.
@@ -438,7 +530,13 @@ void PtySession::pause(std::chrono::milliseconds duration) {
             return ::testing::AssertionFailure()
                    << "not there after " << timeout.count() << " ms" << screenDump();
         }
-        pump(std::chrono::milliseconds(std::min(millisecondsLeft(deadline), 50)));
+        if (stuck(waiting, waitingSince)) {
+            return ::testing::AssertionFailure()
+                   << "the program waits for a key and shows nothing more" << screenDump();
+        }
+        if (pump(std::chrono::milliseconds(std::min(millisecondsLeft(deadline), 50)))) {
+            waiting = false;
+        }
     }
     return ::testing::AssertionSuccess();
 }
@@ -569,8 +667,11 @@ bool PtySession::ended() {
 
 std::optional<ExitStatus> PtySession::waitExit(std::chrono::milliseconds timeout) {
     auto deadline = Clock::now() + timeout;
+    bool waiting = false;
+    Clock::time_point waitingSince{};
     while (!ended()) {
-        if (Clock::now() >= deadline) {
+        // A program in a key wait with nothing to read does not end.
+        if (Clock::now() >= deadline || stuck(waiting, waitingSince)) {
             return std::nullopt;
         }
         if (master_ >= 0) {

@@ -13,7 +13,9 @@
 // Columns and rows count from 1 at the top-left corner. Every wait has a
 // deadline; none of them asserts on speed. A wait for the screen also ends,
 // as a failure, as soon as nothing more can come (the program has ended or
-// the terminal is closed), so a broken program fails its test at once.
+// the terminal is closed, or it has sat for half a second in a key wait
+// without a deadline, with nothing left to read), so a broken program fails
+// its test at once.
 
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -117,7 +119,8 @@ public:
     void pause(std::chrono::milliseconds duration);
     // Reads output until the predicate holds. A failure, with the reason and
     // the screen, when the deadline passes or, at once, when the program has
-    // ended or the terminal is closed and the predicate still does not hold.
+    // ended, the terminal is closed or the program waits for a key, and the
+    // predicate still does not hold.
     ::testing::AssertionResult waitFor(const std::function<bool()>& done,
                                        std::chrono::milliseconds timeout = defaultTimeout);
     // Reads output until the text (UTF-8) is on the screen.
@@ -144,7 +147,8 @@ public:
     // wrote them: to see the state the program left the terminal in.
     void writeLocally(std::string_view bytes);
 
-    // Waits for the child's end; after it the master is drained into the VTerm.
+    // Waits for the child's end; after it the master is drained into the
+    // VTerm. Nothing, at once, when it sits in a key wait with nothing to read.
     std::optional<ExitStatus> waitExit(std::chrono::milliseconds timeout = defaultTimeout);
     void sendSignal(int signal);
     // Closes the master: the terminal is gone (the kernel hangs it up).
@@ -170,6 +174,11 @@ private:
     // Whether the child has ended; on the first sight of its end, what it
     // wrote before is read in.
     bool ended();
+    // The program sits in a key wait without a deadline, with no byte for it
+    // in the terminal and no signal pending: only the test can go on.
+    bool waitsForKey() const;
+    // Whether waitsForKey has held for half a second, seen again and again.
+    bool stuck(bool& waiting, std::chrono::steady_clock::time_point& since) const;
     void feed(const char* bytes, std::size_t length);
     void writeAll(std::string_view bytes);
     void flushReplies();
