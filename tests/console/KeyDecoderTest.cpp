@@ -254,6 +254,7 @@ TEST(KeyDecoder, UnknownOrBrokenSequencesNeverBecomeText) {
         {"\x1b[>41;320;0cd", "100"},     // secondary device attributes
         {"\x1b[27;5;9~e", "101"},        // modifyOtherKeys
         {"\x1b[2 qf", "102"},            // with an intermediate byte
+        {"\x1b[1 A\x1b[3 ~\x1b[!Ai", "105"},  // ... even before a key's final byte
         {"\x1bOzg", "103"},
         {"\x1b[[Zh", "104"},
         // ESC [ [ ends at any final byte, '@' to '~'.
