@@ -141,6 +141,28 @@ TEST(Resize, AGrowKeepsTheCellsAndBlanksTheNewOnesInTheCurrentAttribute) {
     EXPECT_EQ(console.cursor().row, 2);
 }
 
+// Whichever output comes first after a resize, with nothing pending, takes
+// the new size before it goes out.
+TEST(Resize, IsTakenByTheFirstOutputOfAnyKind) {
+    struct Output {
+        const char* name;
+        void (*write)(Console&);
+    };
+    const Output outputs[] = {
+        {"text", [](Console& c) { c.writeText("x"); }},
+        {"line end", [](Console& c) { c.endLine(); }},
+        {"clear", [](Console& c) { c.clearScreen(); }},
+    };
+    for (const Output& o : outputs) {
+        MemoryTerminal terminal({10, 3}, {1, 1});
+        Console console(terminal);
+        terminal.resize({20, 5});
+        o.write(console);
+        EXPECT_EQ(console.size().columns, 20) << o.name;
+        EXPECT_EQ(terminal.writtenAtResize(), 0u) << o.name;
+    }
+}
+
 // After scrolls the rows still come back top to bottom, in both directions.
 TEST(Resize, AScrolledScreenKeepsItsRowsInOrder) {
     for (ScreenSize size : {ScreenSize{5, 2}, ScreenSize{12, 4}}) {

@@ -156,7 +156,36 @@ TEST(KeyDecoder, FunctionKeys) {
 }
 
 TEST(KeyDecoder, KeypadInApplicationModeTypesItsCharacters) {
-    expectCases({{"\x1bOM\x1bOp\x1bOy\x1bOk\x1bOn", "13 48 57 43 46"}});
+    expectCases({
+        {"\x1bOM\x1bOp\x1bOy\x1bOk\x1bOn", "13 48 57 43 46"},
+        {"\x1bOX\x1bOj\x1bOl\x1bOm\x1bOo", "61 42 44 45 47"},
+        {"\x1bOq\x1bOr\x1bOs\x1bOt\x1bOu\x1bOv\x1bOw\x1bOx", "49 50 51 52 53 54 55 56"},
+    });
+}
+
+// Every printable character behind ESC: the scan code of its key on a PC's
+// US keyboard, where the keys of a row have consecutive codes. The shifted
+// character and the capital share their key's code.
+TEST(KeyDecoder, AltWithEveryPrintableCharacterIsItsKeysScanCode) {
+    struct Row {
+        std::string_view keys;
+        int first;
+    };
+    const Row rows[] = {
+        {"qwertyuiop[]", 16}, {"QWERTYUIOP{}", 16}, {"asdfghjkl;'`", 30}, {"ASDFGHJKL:\"~", 30},
+        {"zxcvbnm,./", 44},   {"ZXCVBNM<>?", 44},   {"1234567890-=", 120}, {"!@#$%^&*()_+", 120},
+        {"\\", 43},          {"|", 43},            {" ", 57},
+    };
+    int seen = 0;
+    for (const Row& row : rows) {
+        for (std::size_t i = 0; i < row.keys.size(); ++i) {
+            const std::string bytes = std::string("\x1b") + row.keys[i];
+            EXPECT_EQ(decode(bytes), "0:" + std::to_string(row.first + static_cast<int>(i)))
+                << "Alt+" << row.keys[i];
+            ++seen;
+        }
+    }
+    EXPECT_EQ(seen, 0x7F - 0x20) << "a printable character is missing from the rows";
 }
 
 TEST(KeyDecoder, AltKeysBecomeTheirPcScanCodes) {
@@ -183,6 +212,7 @@ TEST(KeyDecoder, EscBeforeAKeySequenceIsThatKeyWithAlt) {
         {"\x1b\x1b[5~\x1b\x1b[6~\x1b\x1b[2~\x1b\x1b[3~\x1b\x1b[3$", "0:153 0:161 0:162 0:163 0:163"},
         {"\x1b\x1bOP\x1b\x1bOS\x1b\x1b[11~\x1b\x1b[15~\x1b\x1b[17~\x1b\x1b[21~", "0:104 0:107 0:104 0:108 0:109 0:113"},
         {"\x1b\x1b[23~\x1b\x1b[24~\x1b\x1b[[A\x1b\x1b[[E", "0:139 0:140 0:104 0:108"},
+        {"\x1b\x1bOQ\x1b\x1bOR\x1b\x1b[18~\x1b\x1b[19~\x1b\x1b[20~", "0:105 0:106 0:110 0:111 0:112"},
         // Keys the PC has no Alt code for stay themselves.
         {"\x1b\x1b[Z\x1b\x1bOp", "0:15 48"},
         // Anything else keeps the first ESC as Esc.
@@ -239,8 +269,11 @@ TEST(KeyDecoder, UnknownOrBrokenSequencesNeverBecomeText) {
         {"\x1b[>41;320;0cd", "100"},     // secondary device attributes
         {"\x1b[27;5;9~e", "101"},        // modifyOtherKeys
         {"\x1b[2 qf", "102"},            // with an intermediate byte
+        {"\x1b[1 A\x1b[3 ~\x1b[!Ai", "105"},  // ... even before a key's final byte
         {"\x1bOzg", "103"},
         {"\x1b[[Zh", "104"},
+        // ESC [ [ ends at any final byte, '@' to '~'.
+        {"\x1b[[@\x1b[[~\x1b[[a", ""},
         {"\x1b[12", ""},                 // unfinished, dropped when the time is up
         {"\x1b[1;5", ""},
         {"\x1b[[", ""},
@@ -335,6 +368,16 @@ TEST(KeyDecoder, RunawaySequenceIsSwallowedToItsEnd) {
     bytes.append(10000, '1');
     bytes += "~x";
     EXPECT_EQ(decode(bytes), "120");
+    // 32 bytes between introducer and final byte are known; from 33 on
+    // the sequence is swallowed whatever its end.
+    std::string fit;
+    for (int i = 0; i < 16; ++i) {
+        fit += "1;";
+    }
+    EXPECT_EQ(decode("\x1b[" + fit + "A"), "0:72");
+    EXPECT_EQ(decode("\x1b[" + fit + "1Ax"), "120");
+    EXPECT_EQ(decode("\x1bO" + std::string(32, '1') + "P"), "0:59");
+    EXPECT_EQ(decode("\x1bO" + std::string(33, '1') + "Px"), "120");
     // ... and a run that never ends is dropped once the time is up.
     EXPECT_EQ(decode("\x1b[" + std::string(500, ';')), "");
 }

@@ -143,15 +143,28 @@ protected:
         }
     }
 
-    // Master output until `text` has appeared (true) or time runs out.
+    // Master output until `text` has appeared (true) or time runs out; at
+    // once false when the child has ended without showing it.
     bool screenShows(const std::string& text) {
         auto until = steady_clock::now() + patience;
         while (screen_.find(text) == std::string::npos) {
-            if (!drainMaster(until)) {
+            if (childEnded()) {
+                drainQuietly();
+                return screen_.find(text) != std::string::npos;
+            }
+            if (!drainMaster(std::min(until, steady_clock::now() + milliseconds(50))) &&
+                steady_clock::now() >= until) {
                 return false;
             }
         }
         return true;
+    }
+
+    // Whether the child has ended, without reaping it.
+    bool childEnded() const {
+        siginfo_t info{};
+        return pid_ > 0 && ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == pid_;
     }
 
     // Reads whatever the master has until nothing comes for a moment.
@@ -218,10 +231,15 @@ protected:
         return ::poll(&p, 1, left < 0 ? 0 : static_cast<int>(left)) > 0;
     }
 
-    // Waits, reading the master meanwhile, until `holds` or time runs out.
+    // Waits, reading the master meanwhile, until `holds` or time runs out;
+    // at once false when the child has ended and it still does not hold.
     bool eventually(const std::function<bool()>& holds) {
         auto until = steady_clock::now() + patience;
         while (!holds()) {
+            if (childEnded()) {
+                drainQuietly();
+                return holds();
+            }
             if (steady_clock::now() > until) {
                 return false;
             }
@@ -740,15 +758,15 @@ TEST_F(PtyFixture, StopHandsTheTerminalBackAndForegroundContinuingTakesItAgain) 
         ASSERT_TRUE(screenShows("\x1b[?7l"));
 
         ::kill(job, stop);
-        EXPECT_TRUE(eventually([&] { return processState(job) == 'T'; }));
+        ASSERT_TRUE(eventually([&] { return processState(job) == 'T'; }));
         expectRestored();
-        EXPECT_TRUE(screenShows("\x1b[?7l\x1b[0m\x1b[?7h\x1b[?25h"));
+        ASSERT_TRUE(screenShows("\x1b[?7l\x1b[0m\x1b[?7h\x1b[?25h"));
 
         // `bg`: running, but the terminal stays the shell's.
         tell('b');
-        EXPECT_EQ(heard(), "shell");
+        ASSERT_EQ(heard(), "shell");
         ::kill(job, SIGCONT);
-        EXPECT_TRUE(eventually([&] { return processState(job) != 'T'; }));
+        ASSERT_TRUE(eventually([&] { return processState(job) != 'T'; }));
         ::usleep(100000);
         drainQuietly();
         expectRestored();
@@ -756,15 +774,15 @@ TEST_F(PtyFixture, StopHandsTheTerminalBackAndForegroundContinuingTakesItAgain) 
 
         // `fg`: raw again, and the keys come through, Ctrl-Z as a byte.
         tell('f');
-        EXPECT_EQ(heard(), "job");
+        ASSERT_EQ(heard(), "job");
         ::kill(job, SIGCONT);
-        EXPECT_TRUE(eventually([&] { return (now().c_lflag & ICANON) == 0; }));
+        ASSERT_TRUE(eventually([&] { return (now().c_lflag & ICANON) == 0; }));
         termios raw = now();
         EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | IEXTEN), 0u);
         EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
         EXPECT_EQ(raw.c_oflag & OPOST, 0u);
         EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
-        EXPECT_TRUE(screenShows("\x1b[?25h\x1b[?7l"));
+        ASSERT_TRUE(screenShows("\x1b[?25h\x1b[?7l"));
         // Once, and only for the continue that took the terminal back.
         EXPECT_EQ(heard(), "resumed");
         type("x\x1a");

@@ -122,14 +122,14 @@ inline bool atPrompt(const PtySession& s, std::string_view prompt) {
            c.column == static_cast<int>(prompt.size()) + 1;
 }
 
-inline bool waitForPrompt(PtySession& s, std::string_view prompt,
+inline ::testing::AssertionResult waitForPrompt(PtySession& s, std::string_view prompt,
                           std::chrono::milliseconds timeout = defaultTimeout) {
     return s.waitFor([&] { return atPrompt(s, prompt); }, timeout);
 }
 
 // The line with this text is written and ended: the cursor stands in column 1
 // of the row below it.
-inline bool waitForLineEnded(PtySession& s, std::string_view text,
+inline ::testing::AssertionResult waitForLineEnded(PtySession& s, std::string_view text,
                              std::chrono::milliseconds timeout = defaultTimeout) {
     return s.waitFor(
         [&] {
@@ -172,20 +172,7 @@ inline std::string terminalLeftProblems(PtySession& s) {
 }
 
 // For failure messages: the screen with row numbers.
-inline std::string dump(const PtySession& s) {
-    std::string text = "\n--- screen (cursor " + std::to_string(s.cursor().column) + "," +
-                       std::to_string(s.cursor().row) + ") ---\n";
-    for (int r = 1; r <= s.rows(); ++r) {
-        if (r < 10) {
-            text += ' ';
-        }
-        text += std::to_string(r);
-        text += '|';
-        text += s.row(r);
-        text += '\n';
-    }
-    return text;
-}
+inline std::string dump(const PtySession& s) { return s.screenDump(); }
 
 // The cells from one column to another of a row are in this colour, blinking
 // or not, on the terminal's own background.

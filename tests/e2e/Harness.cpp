@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/personality.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -431,9 +432,17 @@ void PtySession::type(std::string_view bytes) {
     auto deadline = Clock::now() + defaultTimeout;
     while (!bytes.empty() && master_ >= 0) {
         pollfd p{master_, POLLIN | POLLOUT, 0};
-        int r = ::poll(&p, 1, millisecondsLeft(deadline));
+        int r = ::poll(&p, 1, std::min(millisecondsLeft(deadline), 50));
         if (r <= 0) {
-            throw std::runtime_error("type: the program takes no more input");
+            // The input queue is full: the program reads no more.
+            if (ended()) {
+                throw std::runtime_error("type: the program has ended (" + exit_->describe() +
+                                         ")" + screenDump());
+            }
+            if (Clock::now() >= deadline) {
+                throw std::runtime_error("type: the program takes no more input" + screenDump());
+            }
+            continue;
         }
         if (p.revents & POLLIN) {
             pump(0ms);
@@ -481,19 +490,130 @@ void PtySession::pause(std::chrono::milliseconds duration) {
     }
 }
 
-bool PtySession::waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    auto deadline = Clock::now() + timeout;
-    pump(0ms);
-    while (!done()) {
-        if (Clock::now() >= deadline) {
-            return false;
-        }
-        pump(std::chrono::milliseconds(std::min(millisecondsLeft(deadline), 50)));
+namespace {
+
+// The call a process is blocked in: its number and first arguments.
+struct BlockedIn {
+    long number = -1;
+    std::string arguments[3];
+};
+
+BlockedIn blockedIn(pid_t pid) {
+    BlockedIn call;
+    std::istringstream in(readFile("/proc/" + std::to_string(pid) + "/syscall"));
+    if (!(in >> call.number >> call.arguments[0] >> call.arguments[1] >> call.arguments[2])) {
+        call.number = -1;
     }
-    return true;
+    return call;
 }
 
-bool PtySession::waitForText(std::string_view text, std::chrono::milliseconds timeout) {
+bool signalPending(pid_t pid) {
+    std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
+    std::string line;
+    while (std::getline(status, line)) {
+        if ((line.starts_with("SigPnd:") || line.starts_with("ShdPnd:")) &&
+            line.find_first_not_of("0", line.find_first_not_of("\t ", 7)) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A shell that started the program and waits for it: the program is its
+// only child.
+std::optional<pid_t> onlyChild(pid_t pid) {
+    std::istringstream in(readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                                   "/children"));
+    long child = 0;
+    long other = 0;
+    if (!(in >> child) || (in >> other)) {
+        return std::nullopt;
+    }
+    return static_cast<pid_t>(child);
+}
+
+}  // namespace
+
+bool PtySession::waitsForKey() const {
+#if defined(SYS_ppoll) && defined(SYS_wait4)
+    if (pid_ <= 0 || exit_ || master_ < 0 || !delayedReplies_.empty()) {
+        return false;
+    }
+    int unread = 0;
+    if (::ioctl(slave_, FIONREAD, &unread) != 0 || unread != 0) {
+        return false;
+    }
+    pollfd p{master_, POLLIN, 0};
+    if (::poll(&p, 1, 0) != 0) {
+        return false;
+    }
+    pid_t program = pid_;
+    BlockedIn call = blockedIn(program);
+    if (call.number == SYS_wait4) {
+        const std::optional<pid_t> child = onlyChild(program);
+        if (!child || signalPending(program)) {
+            return false;
+        }
+        program = *child;
+        call = blockedIn(program);
+    }
+    // ppoll's third argument is its timeout: 0x0 for none.
+    return call.number == SYS_ppoll && call.arguments[2] == "0x0" && !signalPending(program);
+#else
+    return false;
+#endif
+}
+
+bool PtySession::stuck(bool& waiting, std::chrono::steady_clock::time_point& since) const {
+    // Half a second of a key wait seen again and again: not a moment
+    // between a byte typed and its arrival.
+    if (!waitsForKey()) {
+        waiting = false;
+        return false;
+    }
+    if (!waiting) {
+        waiting = true;
+        since = Clock::now();
+        return false;
+    }
+    return Clock::now() - since >= 500ms;
+}
+
+::testing::AssertionResult PtySession::waitFor(const std::function<bool()>& done,
+                                               std::chrono::milliseconds timeout) {
+    auto deadline = Clock::now() + timeout;
+    bool waiting = false;
+    Clock::time_point waitingSince{};
+    pump(0ms);
+    while (!done()) {
+        // Once the program has ended, its last output read in is all there is.
+        if (ended()) {
+            if (done()) {
+                return ::testing::AssertionSuccess();
+            }
+            return ::testing::AssertionFailure()
+                   << "the program ended (" << exit_->describe() << ") first" << screenDump();
+        }
+        if (master_ < 0) {
+            return ::testing::AssertionFailure() << "the terminal is closed" << screenDump();
+        }
+        if (Clock::now() >= deadline) {
+            return ::testing::AssertionFailure()
+                   << "not there after " << timeout.count() << " ms" << screenDump();
+        }
+        if (stuck(waiting, waitingSince)) {
+            return ::testing::AssertionFailure()
+                   << "the program waits for a key and shows nothing more" << screenDump();
+        }
+        if (pump(std::chrono::milliseconds(std::min(millisecondsLeft(deadline), 50)))) {
+            waiting = false;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult PtySession::waitForText(std::string_view text,
+                                                   std::chrono::milliseconds timeout) {
     return waitFor([&] { return screenText().find(text) != std::string::npos; }, timeout);
 }
 
@@ -525,6 +645,22 @@ std::string PtySession::screenText() const {
             text += '\n';
         }
         text += row(r);
+    }
+    return text;
+}
+
+std::string PtySession::screenDump() const {
+    const Cursor at = cursor();
+    std::string text = "\n--- screen (cursor " + std::to_string(at.column) + "," +
+                       std::to_string(at.row) + ") ---\n";
+    for (int r = 1; r <= rows_; ++r) {
+        if (r < 10) {
+            text += ' ';
+        }
+        text += std::to_string(r);
+        text += '|';
+        text += row(r);
+        text += '\n';
     }
     return text;
 }
@@ -566,20 +702,31 @@ Cursor PtySession::cursor() const {
     return Cursor{pos.col + 1, pos.row + 1};
 }
 
-std::optional<ExitStatus> PtySession::waitExit(std::chrono::milliseconds timeout) {
+bool PtySession::ended() {
     if (exit_) {
-        return exit_;
+        return true;
     }
+    if (pid_ <= 0) {
+        return false;
+    }
+    exit_ = reap(pid_, false);
+    if (!exit_) {
+        return false;
+    }
+    // What the program wrote before its end is still in the master, or on
+    // its way there: the kernel hands a pty's bytes over a moment later.
+    while (pump(10ms)) {
+    }
+    return true;
+}
+
+std::optional<ExitStatus> PtySession::waitExit(std::chrono::milliseconds timeout) {
     auto deadline = Clock::now() + timeout;
-    for (;;) {
-        if (auto status = reap(pid_, false)) {
-            exit_ = status;
-            // What the program wrote before its end is still in the master.
-            while (pump(0ms)) {
-            }
-            return exit_;
-        }
-        if (Clock::now() >= deadline) {
+    bool waiting = false;
+    Clock::time_point waitingSince{};
+    while (!ended()) {
+        // A program in a key wait with nothing to read does not end.
+        if (Clock::now() >= deadline || stuck(waiting, waitingSince)) {
             return std::nullopt;
         }
         if (master_ >= 0) {
@@ -588,6 +735,7 @@ std::optional<ExitStatus> PtySession::waitExit(std::chrono::milliseconds timeout
             ::usleep(10000);
         }
     }
+    return exit_;
 }
 
 std::optional<ExitStatus> PtySession::waitExitUnread(std::chrono::milliseconds timeout) {

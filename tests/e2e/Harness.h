@@ -13,7 +13,11 @@
 // the colour.
 //
 // Columns and rows count from 1 at the top-left corner. Every wait has a
-// deadline; none of them asserts on speed.
+// deadline; none of them asserts on speed. A wait for the screen also ends,
+// as a failure, as soon as nothing more can come (the program has ended or
+// the terminal is closed, or it has sat for half a second in a key wait
+// without a deadline, with nothing left to read), so a broken program fails
+// its test at once.
 
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -35,6 +39,7 @@
 #define KADLEMOR_UNDER_ASAN 1
 #endif
 #endif
+#include <gtest/gtest.h>
 
 struct VTerm;
 struct VTermScreen;
@@ -132,11 +137,15 @@ public:
     void typeUnread(std::string_view bytes);
     // Reads output for this long (e.g. to let an Esc stand alone).
     void pause(std::chrono::milliseconds duration);
-    // Reads output until the predicate holds or the deadline passes.
-    bool waitFor(const std::function<bool()>& done,
-                 std::chrono::milliseconds timeout = defaultTimeout);
+    // Reads output until the predicate holds. A failure, with the reason and
+    // the screen, when the deadline passes or, at once, when the program has
+    // ended, the terminal is closed or the program waits for a key, and the
+    // predicate still does not hold.
+    ::testing::AssertionResult waitFor(const std::function<bool()>& done,
+                                       std::chrono::milliseconds timeout = defaultTimeout);
     // Reads output until the text (UTF-8) is on the screen.
-    bool waitForText(std::string_view text, std::chrono::milliseconds timeout = defaultTimeout);
+    ::testing::AssertionResult waitForText(std::string_view text,
+                                           std::chrono::milliseconds timeout = defaultTimeout);
     // Reads output until no byte came for `quiet`.
     void settle(std::chrono::milliseconds quiet = 300ms);
 
@@ -146,6 +155,8 @@ public:
     std::string row(int n) const;
     // All rows, joined with '\n'.
     std::string screenText() const;
+    // For failure messages: the cursor and the rows, numbered.
+    std::string screenDump() const;
     // The first row (from the top) that contains the text, or 0.
     int findRow(std::string_view text) const;
     CellAttributes cell(int column, int row) const;
@@ -156,7 +167,8 @@ public:
     // wrote them: to see the state the program left the terminal in.
     void writeLocally(std::string_view bytes);
 
-    // Waits for the child's end; after it the master is drained into the VTerm.
+    // Waits for the child's end; after it the master is drained into the
+    // VTerm. Nothing, at once, when it sits in a key wait with nothing to read.
     std::optional<ExitStatus> waitExit(std::chrono::milliseconds timeout = defaultTimeout);
     // The same without reading the master meanwhile, so a program stuck on
     // the full output queue stays stuck; drained only after the end.
@@ -184,6 +196,14 @@ private:
     // Reads what is there (waiting at most `wait`) and feeds it to the VTerm.
     // False when nothing came.
     bool pump(std::chrono::milliseconds wait);
+    // Whether the child has ended; on the first sight of its end, what it
+    // wrote before is read in.
+    bool ended();
+    // The program sits in a key wait without a deadline, with no byte for it
+    // in the terminal and no signal pending: only the test can go on.
+    bool waitsForKey() const;
+    // Whether waitsForKey has held for half a second, seen again and again.
+    bool stuck(bool& waiting, std::chrono::steady_clock::time_point& since) const;
     void feed(const char* bytes, std::size_t length);
     void writeAll(std::string_view bytes);
     void flushReplies();

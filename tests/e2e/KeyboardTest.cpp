@@ -3,18 +3,38 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "e2e/Dialogue.h"
 #include "e2e/Harness.h"
 
 namespace kadlemor::e2e {
 namespace {
 
-bool promptShows(PtySession& s, std::string_view prompt, const std::string& typed) {
+::testing::AssertionResult promptShows(PtySession& s, std::string_view prompt, const std::string& typed) {
     return s.waitFor([&] {
         Cursor c = s.cursor();
         return s.row(c.row) == promptRow(prompt, typed) &&
                c.column == columnsOf(prompt) + columnsOf(typed) + 1;
     });
+}
+
+// Inherited as blocked, the break key and the resize still wake the key
+// wait: the wait lets them in.
+TEST(BreakKey, AndResizeWakeTheWaitWhenInheritedAsBlocked) {
+    SpawnOptions options;
+    options.blockedSignals = {SIGINT, SIGWINCH};
+    PtySession s(options);
+    ASSERT_TRUE(waitForLineEnded(s, startPrompt)) << dump(s);
+    s.settle();
+    s.resize(60, 25);
+    // Taken at once: the cursor is asked again.
+    ASSERT_TRUE(s.waitFor([&] {
+        const std::string& out = s.output();
+        const std::size_t first = out.find("\x1b[6n");
+        return first != std::string::npos && out.find("\x1b[6n", first + 1) != std::string::npos;
+    }));
+    ASSERT_NO_FATAL_FAILURE(expectBreakEnds(s));
 }
 
 TEST(BreakKey, AtTheIntroKeyWait) {

@@ -118,6 +118,8 @@ TEST(Options, EveryOtherWordIsOneLineOnStandardErrorWithStatusTwo) {
         // A line end in the word must not split the message.
         {{"two\nlines"},
          "kadlemor: nadbytecny argument 'two\\x0Alines' (zkuste 'kadlemor --help')\n"},
+        // A blank is no control byte; DEL is.
+        {{"a b\x7f"}, "kadlemor: nadbytecny argument 'a b\\x7F' (zkuste 'kadlemor --help')\n"},
     };
     for (const Refused& c : cases) {
         expectAnsweredAtOnce(c.args, 2, "", c.standardError);

@@ -191,6 +191,31 @@ TEST_F(Printout, AnEndingSignalEndsTheSpoolerToo) {
     }
 }
 
+// A resize, a stop and a continue while the program waits for the spooler
+// are no break key: the wait goes on and the printout succeeds. They come
+// apart, so that each one alone meets the wait.
+TEST_F(Printout, ResizeStopAndContinueWhileTheSpoolerWorksLeaveThePrintoutWhole) {
+    StandInSpooler lp("cat > \"$FAKE_LP_DIR/input\"\n"
+                      ": > \"$FAKE_LP_DIR/read\"\n"
+                      "sleep 1\n"
+                      "exit 0\n");
+
+    PtySession s;
+    ASSERT_TRUE(askForPrintoutOnly(s));
+    ASSERT_TRUE(s.waitFor([&] { return std::filesystem::exists(lp.dir() / "read"); })) << dump(s);
+    s.resize(78, 25);
+    s.pause(100ms);
+    s.sendSignal(SIGTSTP);
+    s.pause(100ms);
+    s.sendSignal(SIGCONT);
+    ASSERT_TRUE(s.waitForText(std::string(continuePrompt))) << dump(s);
+    EXPECT_GT(s.findRow("Vysledek testu se tiskne..."), 0) << dump(s);
+    EXPECT_EQ(s.findRow("Chyba:"), 0) << dump(s);
+    s.type("k");
+    ASSERT_NO_FATAL_FAILURE(expectNormalEnd(s));
+    EXPECT_EQ(readFile((lp.dir() / "input").string()).size(), 1993U);
+}
+
 // Started with SIGCHLD ignored (an inherited "ignore" makes the kernel reap
 // children at once), the program still learns that the spooler took every
 // byte and ended 0: the printout succeeded.

@@ -152,6 +152,7 @@ TEST_P(Soak, RandomKeysThenAnswersEndNormally) {
     // answer of Enter alone waits for one more line), any line will do.
     escape(s);
     bool finalShown = false;
+    int withoutPrompt = 0;
     for (int line = 0; line < 200 && !finalShown; ++line) {
         std::string_view prompt;
         s.waitFor(
@@ -162,6 +163,8 @@ TEST_P(Soak, RandomKeysThenAnswersEndNormally) {
             },
             3s);
         if (!finalShown) {
+            withoutPrompt = prompt.empty() ? withoutPrompt + 1 : 0;
+            ASSERT_LT(withoutPrompt, 3) << "no prompt for three lines" << dump(s);
             s.type(wantsLetter(prompt) ? "n\r" : "1\r");
             // The echo first, so the same prompt is not taken for the next.
             if (!prompt.empty()) {

@@ -40,6 +40,24 @@ TEST_P(Hangup, EndsAtOnceWithoutSpinning) {
     EXPECT_LT(status->cpuSeconds(), 0.5);
 }
 
+// Hung up while the start-up query waits for its answer (which never
+// comes): the failing read ends the program there, without spinning
+// through the rest of the wait.
+TEST(HangupAtStartUp, EndsAtOnceWithoutSpinning) {
+    SpawnOptions options;
+    options.binary = "/bin/sh";
+    options.args = {"-c", "trap '' HUP; \"$0\"; exit $?", kadlemorBinary()};
+    options.answerQueries = false;
+    PtySession s(options);
+    ASSERT_TRUE(s.waitFor([&] { return s.output().find("\x1b[c") != std::string::npos; }));
+    s.closeMaster();
+    auto status = s.waitExit();
+    ASSERT_TRUE(status) << "still running after the hangup";
+    EXPECT_EQ(status->shellStatus(), 129) << status->describe();
+    // The answer is waited for 200 ms: spinning through it costs about that.
+    EXPECT_LT(status->cpuSeconds(), 0.1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminal, Hangup, ::testing::Values(false, true),
                          [](const auto& info) {
                              return std::string(info.param ? "UnderAShell" : "SessionLeader");
@@ -67,6 +85,19 @@ TEST(StandardStreams, NeitherFeedNorCaptureTheDialogue) {
     ASSERT_TRUE(waitForLineEnded(s, startPrompt)) << dump(s);
     ASSERT_NO_FATAL_FAILURE(expectIntroWaitsThenFirstQuestionUntouched(s, "the file"));
     EXPECT_EQ(readFile(s.workDir() + "/captured"), "");
+}
+
+// Started with its standard streams closed, the program's terminal gets
+// the lowest descriptor, 0, and is a terminal all the same.
+TEST(StandardStreams, ClosedOnesLeaveTheDialogueWhole) {
+    SpawnOptions options;
+    options.binary = "/bin/sh";
+    options.args = {"-c", "exec \"$0\" <&- >&- 2>&-", kadlemorBinary()};
+    PtySession s(options);
+    ASSERT_TRUE(waitForLineEnded(s, startPrompt)) << dump(s);
+    s.type("x");
+    ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << dump(s);
+    ASSERT_NO_FATAL_FAILURE(expectBreakEnds(s));
 }
 
 // 79-column lines on 40 columns: the glyph in the last column moves the
