@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "console/SystemReason.h"
+#include "terminal/SystemReason.h"
 
 namespace kadlemor {
 namespace {

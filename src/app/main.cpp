@@ -6,10 +6,10 @@
 
 #include "app/CommandLine.h"
 #include "app/Process.h"
-#include "console/PosixTerminal.h"
+#include "terminal/PosixTerminal.h"
 #include "questionnaire/Catalogue.h"
 #include "questionnaire/TestRun.h"
-#include "report/PrinterChannel.h"
+#include "system/PrinterChannel.h"
 #include "report/ResultSteps.h"
 
 int main(int argc, char** argv) {

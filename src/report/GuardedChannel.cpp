@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "console/SystemReason.h"
+#include "terminal/SystemReason.h"
 
 namespace kadlemor {
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "console/SignalHandlers.h"
-#include "console/SystemReason.h"
+#include "terminal/SignalHandlers.h"
+#include "terminal/SystemReason.h"
 
 namespace kadlemor {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/UniqueFd.h"
+#include "terminal/UniqueFd.h"
 #include "report/GuardedChannel.h"
 #include "report/WriteCall.h"
 

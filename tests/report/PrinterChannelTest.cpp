@@ -1,4 +1,4 @@
-#include "report/PrinterChannel.h"
+#include "system/PrinterChannel.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -16,7 +16,7 @@
 
 #include "console/Console.h"
 #include "questionnaire/QuestionEngine.h"
-#include "report/PrinterChannel.h"
+#include "system/PrinterChannel.h"
 #include "report/ReportTestSupport.h"
 #include "report/ResultOffers.h"
 #include "support/MemoryTerminal.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/UniqueFd.h"
+#include "terminal/UniqueFd.h"
 #include "report/GuardedChannel.h"
 #include "report/Printer.h"
 #include "report/WriteCall.h"

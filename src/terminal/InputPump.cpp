@@ -1,4 +1,4 @@
-#include "console/InputPump.h"
+#include "terminal/InputPump.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "console/SignalHandlers.h"
+#include "terminal/SignalHandlers.h"
 
 namespace kadlemor {
 

@@ -1,4 +1,4 @@
-#include "console/TerminalWrite.h"
+#include "terminal/TerminalWrite.h"
 
 #include <poll.h>
 #include <unistd.h>

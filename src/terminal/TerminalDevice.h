@@ -9,8 +9,8 @@
 
 #include "console/Terminal.h"
 #include "console/TerminalEnvironment.h"
-#include "console/TerminalWrite.h"
-#include "console/UniqueFd.h"
+#include "terminal/TerminalWrite.h"
+#include "terminal/UniqueFd.h"
 
 namespace kadlemor {
 

@@ -1,4 +1,4 @@
-#include "console/TerminalDevice.h"
+#include "terminal/TerminalDevice.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "console/SignalHandlers.h"
-#include "console/SystemReason.h"
+#include "terminal/SignalHandlers.h"
+#include "terminal/SystemReason.h"
 
 namespace kadlemor {
 namespace {

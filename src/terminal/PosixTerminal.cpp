@@ -3,16 +3,16 @@
 // input (InputPump), and one write loop for every byte sent (writeAll). The
 // bytes the terminal itself is sent are listed in TerminalEnvironment.cpp.
 
-#include "console/PosixTerminal.h"
+#include "terminal/PosixTerminal.h"
 
 #include <termios.h>
 #include <unistd.h>
 
-#include "console/InputPump.h"
-#include "console/SignalHandlers.h"
-#include "console/TerminalDevice.h"
+#include "terminal/InputPump.h"
+#include "terminal/SignalHandlers.h"
+#include "terminal/TerminalDevice.h"
 #include "console/TerminalEnvironment.h"
-#include "console/TerminalWrite.h"
+#include "terminal/TerminalWrite.h"
 
 namespace kadlemor {
 

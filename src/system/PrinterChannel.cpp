@@ -1,4 +1,4 @@
-#include "report/PrinterChannel.h"
+#include "system/PrinterChannel.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <chrono>
 
-#include "console/SignalHandlers.h"
-#include "console/SystemReason.h"
+#include "terminal/SignalHandlers.h"
+#include "terminal/SystemReason.h"
 
 extern char** environ;
 

@@ -3,8 +3,8 @@
 // drives PosixTerminal there; it reports through a pipe, one line per fact.
 // The parent plays the user and the terminal on the master side.
 
-#include "console/PosixTerminal.h"
-#include "console/TerminalWrite.h"
+#include "terminal/PosixTerminal.h"
+#include "terminal/TerminalWrite.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,7 +1,7 @@
 // The one write loop every byte to the terminal goes through, driven by a
 // scripted stand-in for write(2) and poll(2).
 
-#include "console/TerminalWrite.h"
+#include "terminal/TerminalWrite.h"
 
 #include <gtest/gtest.h>
 
