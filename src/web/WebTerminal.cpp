@@ -110,6 +110,8 @@ void WebTerminal::take(const InputEvent& event) {
     case InputEvent::Kind::deviceAttributes:
         attributesSeen_ = true;
         break;
+    case InputEvent::Kind::backgroundColour:
+        break;  // never asked: the page's background is known
     }
 }
 

@@ -32,6 +32,8 @@ public:
     ScreenSize size() const override { return size_; }
     TerminalTraits traits() const override { return traits_; }
     CellPosition startCursor() override;
+    // The page's terminal is black, as the PC's screen is.
+    bool lightBackground() override { return false; }
     bool takeResize(ScreenSize& size, std::optional<CellPosition>& cursor) override;
     bool takeResumed() override { return false; }
     void write(std::string_view bytes) override;
