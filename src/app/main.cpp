@@ -9,6 +9,7 @@
 #include "terminal/PosixTerminal.h"
 #include "questionnaire/Catalogue.h"
 #include "questionnaire/TestRun.h"
+#include "system/PosixFileReplacement.h"
 #include "system/PrinterChannel.h"
 #include "report/ResultSteps.h"
 
@@ -41,10 +42,11 @@ int main(int argc, char** argv) {
         TestRun run(*terminal);
         // Opened before anything is shown; it lives as long as the run.
         PrinterChannel printer(run.console().status());
+        PosixFileReplacement resultFile;
         addScoreModel(run);
         addCatalogueOne(run);
         addCatalogueTwo(run);
-        addResultSteps(run, printer);
+        addResultSteps(run, printer, resultFile);
         terminal->endProgram(run.run());
     } catch (const std::bad_alloc&) {
         // A huge terminal under a small address space: the cell model or a

@@ -5,6 +5,7 @@
 
 #include "console/Console.h"
 #include "questionnaire/QuestionEngine.h"
+#include "report/FileReplacement.h"
 #include "report/Printer.h"
 #include "report/ResultReport.h"
 
@@ -23,15 +24,16 @@ inline constexpr std::string_view printingNotice = "Vysledek testu se tiskne..."
 inline constexpr std::string_view printFailedNotice = "Chyba: vysledek testu se nepodarilo vytisknout.";
 inline constexpr std::string_view continuePrompt = "Pokracujte libovolnou klavesou...";
 
-// The file path after an "A": the file, then its confirmation (or what went
-// wrong) and a key wait.
-void writeResultFile(const ResultReport& report, Console& console);
+// The file path after an "A": the file, replaced through `replacement`, then
+// its confirmation (or what went wrong) and a key wait.
+void writeResultFile(const ResultReport& report, Console& console, FileReplacement& replacement);
 // The printer path after an "A": the printout, then the printing notice (or
 // what went wrong) and a key wait.
 void printResult(const ResultReport& report, Printer& printer, Console& console);
 
 // Closing place 2: the file offer.
-void offerResultFile(QuestionEngine& engine, Console& console, std::int16_t total);
+void offerResultFile(QuestionEngine& engine, Console& console, FileReplacement& replacement,
+                     std::int16_t total);
 // Closing place 3: an empty line and the print offer.
 void offerPrintout(QuestionEngine& engine, Console& console, Printer& printer,
                    std::int16_t total);

@@ -31,10 +31,10 @@ void reportOutcome(Console& console, std::string_view success, std::string_view 
 
 }  // namespace
 
-void writeResultFile(const ResultReport& report, Console& console) {
+void writeResultFile(const ResultReport& report, Console& console, FileReplacement& replacement) {
     // The screen is up to date while the file system may keep us waiting.
     console.flush();
-    ResultFile file(console.status());
+    ResultFile file(console.status(), replacement);
     for (std::string_view line : fileWarningLines) {
         writeLine(file, line);
     }
@@ -52,9 +52,10 @@ void printResult(const ResultReport& report, Printer& printer, Console& console)
     reportOutcome(console, printingNotice, printFailedNotice, printer.failureReason());
 }
 
-void offerResultFile(QuestionEngine& engine, Console& console, std::int16_t total) {
+void offerResultFile(QuestionEngine& engine, Console& console, FileReplacement& replacement,
+                     std::int16_t total) {
     if (engine.askYesNo(fileOfferPrompt) == 'A') {
-        writeResultFile(ResultReport(total), console);
+        writeResultFile(ResultReport(total), console, replacement);
     }
 }
 
@@ -66,9 +67,9 @@ void offerPrintout(QuestionEngine& engine, Console& console, Printer& printer,
     }
 }
 
-void addResultSteps(TestRun& run, Printer& printer) {
-    run.setClosingStep(ClosingPlace::fileOffer, [&run] {
-        offerResultFile(run.engine(), run.console(), run.scoreSheet().total());
+void addResultSteps(TestRun& run, Printer& printer, FileReplacement& replacement) {
+    run.setClosingStep(ClosingPlace::fileOffer, [&run, &replacement] {
+        offerResultFile(run.engine(), run.console(), replacement, run.scoreSheet().total());
     });
     run.setClosingStep(ClosingPlace::printOffer, [&run, &printer] {
         offerPrintout(run.engine(), run.console(), printer, run.scoreSheet().total());

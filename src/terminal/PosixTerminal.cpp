@@ -12,7 +12,7 @@
 #include "terminal/SignalHandlers.h"
 #include "terminal/TerminalDevice.h"
 #include "console/TerminalEnvironment.h"
-#include "terminal/TerminalWrite.h"
+#include "terminal/SystemIo.h"
 
 namespace kadlemor {
 
@@ -85,7 +85,7 @@ std::unique_ptr<PosixTerminal> PosixTerminal::open(std::string& reason) {
     return open(reason, systemIo());
 }
 
-std::unique_ptr<PosixTerminal> PosixTerminal::open(std::string& reason, TerminalIo& io) {
+std::unique_ptr<PosixTerminal> PosixTerminal::open(std::string& reason, SystemIo& io) {
     const TerminalTraits traits = decideTraits(environmentNow());
     auto device = TerminalDevice::open(reason, io, sequencesFor(traits));
     if (!device) {

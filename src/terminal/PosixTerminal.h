@@ -7,7 +7,7 @@
 
 namespace kadlemor {
 
-class TerminalIo;
+class SystemIo;
 
 // The controlling terminal (/dev/tty) in raw mode for the length of the run.
 // Ctrl-C is the break key (SIGINT sets the one flag and wakes readKey). The
@@ -24,7 +24,7 @@ public:
     static std::unique_ptr<PosixTerminal> open(std::string& reason);
     // The same with every write to the terminal through `io`, which must
     // outlive the terminal.
-    static std::unique_ptr<PosixTerminal> open(std::string& reason, TerminalIo& io);
+    static std::unique_ptr<PosixTerminal> open(std::string& reason, SystemIo& io);
     ~PosixTerminal() override;
 
     ScreenSize size() const override;
