@@ -17,10 +17,10 @@
 namespace kadlemor {
 
 struct PosixTerminal::State {
-    State(std::unique_ptr<TerminalDevice> terminal, const TerminalTraits& found)
+    State(std::unique_ptr<TerminalDevice> terminal, const TerminalTraits& found, SystemIo& io)
         : device(std::move(terminal)),
           handlers(*device),
-          pump(device->fd(), found.utf8),
+          pump(device->fd(), found.utf8, io),
           traits(found),
           size(device->size()) {}
 
@@ -94,7 +94,7 @@ std::unique_ptr<PosixTerminal> PosixTerminal::open(std::string& reason, SystemIo
     std::unique_ptr<PosixTerminal> terminal(new PosixTerminal());
     // The handlers are in place before raw mode: a stop or an ending signal
     // from then on finds the terminal to put back.
-    terminal->state_ = std::make_unique<State>(std::move(device), traits);
+    terminal->state_ = std::make_unique<State>(std::move(device), traits, io);
     if (!terminal->state_->device->enterRaw(reason)) {
         return nullptr;
     }
