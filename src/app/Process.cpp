@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <string>
 
-#include "console/SystemReason.h"
+#include "terminal/SystemIo.h"
+#include "terminal/SystemReason.h"
 
 namespace kadlemor {
 namespace {
@@ -17,6 +18,11 @@ void setDisposition(int signalNumber, void (*handler)(int)) {
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     ::sigaction(signalNumber, &action, nullptr);
+}
+
+// Every byte, or false with errno saying why; a signal meanwhile is no failure.
+bool writeOut(int fd, std::string_view bytes) {
+    return writeAll(systemIo(), fd, bytes, Interruption::retried) == WriteEnd::complete;
 }
 
 }  // namespace
@@ -32,30 +38,12 @@ void prepareProcess() {
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (written == 0) {
-            errno = EIO;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 int printText(std::string_view text) {
-    if (writeAll(STDOUT_FILENO, text)) {
+    if (writeOut(STDOUT_FILENO, text)) {
         return 0;
     }
     std::string line = "kadlemor: chyba zapisu na standardni vystup (" + systemReason(errno) + ")\n";
-    (void)writeAll(STDERR_FILENO, line);
+    (void)writeOut(STDERR_FILENO, line);
     return 1;
 }
 
@@ -66,15 +54,15 @@ void tellFailure(std::string_view text) {
     constexpr std::string_view prefix = "kadlemor: ";
     std::array<char, 1024> line{};
     if (prefix.size() + text.size() + 1 > line.size()) {
-        if (writeAll(STDERR_FILENO, prefix) && writeAll(STDERR_FILENO, text)) {
-            (void)writeAll(STDERR_FILENO, "\n");
+        if (writeOut(STDERR_FILENO, prefix) && writeOut(STDERR_FILENO, text)) {
+            (void)writeOut(STDERR_FILENO, "\n");
         }
         return;
     }
     std::size_t length = prefix.copy(line.data(), prefix.size());
     length += text.copy(line.data() + length, text.size());
     line[length++] = '\n';
-    (void)writeAll(STDERR_FILENO, std::string_view(line.data(), length));
+    (void)writeOut(STDERR_FILENO, std::string_view(line.data(), length));
 }
 
 }  // namespace kadlemor

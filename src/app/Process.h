@@ -11,10 +11,6 @@ namespace kadlemor {
 // spooler's exit status; and no signal blocked.
 void prepareProcess();
 
-// Writes every byte to the descriptor, over short writes and interruptions.
-// False with errno set where the descriptor refuses.
-bool writeAll(int fd, std::string_view bytes);
-
 // The text on standard output: 0, or 1 with one line on standard error
 // where it cannot be written (a closed pipe, a full disk).
 int printText(std::string_view text);

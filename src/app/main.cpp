@@ -6,10 +6,11 @@
 
 #include "app/CommandLine.h"
 #include "app/Process.h"
-#include "console/PosixTerminal.h"
+#include "terminal/PosixTerminal.h"
 #include "questionnaire/Catalogue.h"
 #include "questionnaire/TestRun.h"
-#include "report/PrinterChannel.h"
+#include "system/PosixFileReplacement.h"
+#include "system/PrinterChannel.h"
 #include "report/ResultSteps.h"
 
 int main(int argc, char** argv) {
@@ -41,9 +42,10 @@ int main(int argc, char** argv) {
         TestRun run(*terminal);
         // Opened before anything is shown; it lives as long as the run.
         PrinterChannel printer(run.console().status());
+        PosixFileReplacement resultFile;
         addScoreModel(run);
         addCatalogue(run);
-        addResultSteps(run, printer);
+        addResultSteps(run, printer, resultFile);
         terminal->endProgram(run.run());
     } catch (const std::bad_alloc&) {
         // A huge terminal under a small address space: the cell model or a

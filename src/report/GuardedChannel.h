@@ -5,7 +5,6 @@
 
 #include "console/ReadStatus.h"
 #include "console/OutputChannel.h"
-#include "report/WriteCall.h"
 
 namespace kadlemor {
 
@@ -25,27 +24,20 @@ public:
     const std::string& failureReason() const { return reason_; }
 
 protected:
-    GuardedChannel(ReadStatus& status, WriteCall write);
+    explicit GuardedChannel(ReadStatus& status) : status_(status) {}
     ~GuardedChannel() = default;
 
     bool failed() const { return status_ == ReadStatus::failed; }
     // The first reason stays.
     void fail(std::string reason);
-    void failWithError(int error);
     // For a verdict that explains the failures before it.
     void failInstead(std::string reason);
-
-    // Every byte to the descriptor, through the write call. A short write is
-    // taken up again; an interrupted one fails like any other error, since
-    // only the break key interrupts it. 0, or the error that ended it.
-    int writeAll(int fd, std::string_view bytes);
 
 private:
     virtual void takeText(std::string_view text) = 0;
     virtual void takeLineEnd() = 0;
 
     ReadStatus& status_;
-    WriteCall write_;
     std::string reason_;
 };
 

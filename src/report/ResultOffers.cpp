@@ -29,10 +29,10 @@ void reportOutcome(Console& console, std::string_view success, std::string_view 
 
 }  // namespace
 
-void writeResultFile(const ResultReport& report, Console& console) {
+void writeResultFile(const ResultReport& report, Console& console, FileReplacement& replacement) {
     // The screen is up to date while the file system may keep us waiting.
     console.flush();
-    ResultFile file(console.status());
+    ResultFile file(console.status(), replacement);
     for (std::string_view line : fileWarningLines) {
         writeLine(file, line);
     }
@@ -50,9 +50,10 @@ void printResult(const ResultReport& report, Printer& printer, Console& console)
     reportOutcome(console, printingNotice, printFailedNotice, printer.failureReason());
 }
 
-void offerResultFile(QuestionEngine& engine, Console& console, std::int16_t total) {
+void offerResultFile(QuestionEngine& engine, Console& console, FileReplacement& replacement,
+                     std::int16_t total) {
     if (engine.askYesNo(fileOfferPrompt) == 'A') {
-        writeResultFile(ResultReport(total), console);
+        writeResultFile(ResultReport(total), console, replacement);
     }
 }
 

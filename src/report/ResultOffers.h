@@ -5,6 +5,7 @@
 
 #include "console/Console.h"
 #include "questionnaire/QuestionEngine.h"
+#include "report/FileReplacement.h"
 #include "report/Printer.h"
 #include "report/ResultReport.h"
 
@@ -23,15 +24,16 @@ inline constexpr std::string_view printingNotice = "Vysledek testu se tiskne..."
 inline constexpr std::string_view printFailedNotice = "Chyba: vysledek testu se nepodarilo vytisknout.";
 inline constexpr std::string_view continuePrompt = "Pokracujte libovolnou klavesou...";
 
-// After an "A" at the file offer: writes the file, then tells whether it was
-// written (or what went wrong) and waits for a key.
-void writeResultFile(const ResultReport& report, Console& console);
+// After an "A" at the file offer: replaces the file through `replacement`,
+// then tells whether it was written (or what went wrong) and waits for a key.
+void writeResultFile(const ResultReport& report, Console& console, FileReplacement& replacement);
 // After an "A" at the print offer: prints the document, then tells that it is
 // printing (or what went wrong) and waits for a key.
 void printResult(const ResultReport& report, Printer& printer, Console& console);
 
 // Closing place 2 asks whether to write the result file.
-void offerResultFile(QuestionEngine& engine, Console& console, std::int16_t total);
+void offerResultFile(QuestionEngine& engine, Console& console, FileReplacement& replacement,
+                     std::int16_t total);
 // Closing place 3 writes an empty line and asks whether to print the result.
 void offerPrintout(QuestionEngine& engine, Console& console, Printer& printer,
                    std::int16_t total);

@@ -5,9 +5,9 @@
 
 namespace kadlemor {
 
-void addResultSteps(TestRun& run, Printer& printer) {
-    run.setClosingStep(ClosingPlace::fileOffer, [&run] {
-        offerResultFile(run.engine(), run.console(), run.scoreSheet().total());
+void addResultSteps(TestRun& run, Printer& printer, FileReplacement& replacement) {
+    run.setClosingStep(ClosingPlace::fileOffer, [&run, &replacement] {
+        offerResultFile(run.engine(), run.console(), replacement, run.scoreSheet().total());
     });
     run.setClosingStep(ClosingPlace::printOffer, [&run, &printer] {
         offerPrintout(run.engine(), run.console(), printer, run.scoreSheet().total());

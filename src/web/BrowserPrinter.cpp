@@ -7,7 +7,7 @@
 namespace kadlemor {
 
 BrowserPrinter::BrowserPrinter(ReadStatus& status, Host& host)
-    : GuardedChannel(status, {}), host_(host) {}
+    : GuardedChannel(status), host_(host) {}
 
 void BrowserPrinter::takeText(std::string_view text) { bytes_ += text; }
 

@@ -1,12 +1,16 @@
-// getrandom(2) for emscripten, whose C library of 2022 declares it without
-// defining it: the bytes come from getentropy, the browser's (or node's)
+// System calls that emscripten's C library of 2022 declares without defining.
+//
+// getrandom(2): the bytes come from getentropy, the browser's (or node's)
 // random source, as getrandom gives them on Linux. Only the result file's
 // temporary name needs them.
 
 // <cstddef> first: the compatibility header of sys/random.h needs size_t.
 #include <cstddef>
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/random.h>
+#include <time.h>
 #include <unistd.h>
 
 extern "C" ssize_t getrandom(void* buffer, std::size_t length, unsigned /*flags*/) {
@@ -22,4 +26,17 @@ extern "C" ssize_t getrandom(void* buffer, std::size_t length, unsigned /*flags*
         done += n;
     }
     return static_cast<ssize_t>(done);
+}
+
+// ppoll(2) likewise, over poll: the page has no signals, so the mask has
+// nothing to let in. The system seam's wait is a ppoll; the page's own
+// terminal never waits on a descriptor, so this is reached by no run.
+extern "C" int ppoll(struct pollfd* fds, nfds_t count, const struct timespec* limit,
+                     const sigset_t* /*mask*/) {
+    int timeout = -1;
+    if (limit != nullptr) {
+        const long long millis = static_cast<long long>(limit->tv_sec) * 1000 + limit->tv_nsec / 1000000;
+        timeout = millis > 0x7fffffff ? 0x7fffffff : static_cast<int>(millis);
+    }
+    return ::poll(fds, count, timeout);
 }

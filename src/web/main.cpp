@@ -11,6 +11,7 @@
 #include "questionnaire/Catalogue.h"
 #include "questionnaire/TestRun.h"
 #include "report/ResultSteps.h"
+#include "system/PosixFileReplacement.h"
 #include "web/BrowserPrinter.h"
 #include "web/Host.h"
 #include "web/WebTerminal.h"
@@ -80,8 +81,11 @@ int main() {
     WebTerminal terminal(host);
     TestRun run(terminal);
     BrowserPrinter printer(run.console().status(), host);
+    // The file goes to the page's file system (MEMFS), where the page
+    // watches for it, by the same calls as on Linux.
+    PosixFileReplacement resultFile;
     addScoreModel(run);
     addCatalogue(run);
-    addResultSteps(run, printer);
+    addResultSteps(run, printer, resultFile);
     terminal.endProgram(run.run());
 }

@@ -1,4 +1,4 @@
-#include "report/PrinterChannel.h"
+#include "system/PrinterChannel.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -22,6 +22,7 @@
 #include "report/ResultOffers.h"
 #include "support/MemoryTerminal.h"
 #include "support/PrivateCups.h"
+#include "support/WriteStandIn.h"
 
 namespace kadlemor {
 namespace {
@@ -97,11 +98,11 @@ TEST_F(PrinterChannelTest, DeviceGetsOneWritePerLine) {
     std::ofstream(path("lp0")).close();
     std::vector<std::string> writes;
     Dialogue d;
-    PrinterChannel printer(d.console.status(), path("lp0"),
-                           [&writes](int fd, const char* data, std::size_t size) {
-                               writes.emplace_back(data, size);
-                               return ::write(fd, data, size);
-                           });
+    testing::WriteStandIn io([&writes](int fd, const char* data, std::size_t size) {
+        writes.emplace_back(data, size);
+        return ::write(fd, data, size);
+    });
+    PrinterChannel printer(d.console.status(), path("lp0"), io);
     ASSERT_TRUE(printer.usesDevice());
     EXPECT_TRUE(testing::readFile(path("lp0")).empty());  // opening sends nothing
 
@@ -121,13 +122,13 @@ TEST_F(PrinterChannelTest, ScreenIsUpToDateWhenThePrintoutStarts) {
     std::ofstream(path("lp0")).close();
     std::optional<std::string> shownAtFirstWrite;
     Dialogue d;
-    PrinterChannel printer(d.console.status(), path("lp0"),
-                           [&](int fd, const char* data, std::size_t size) {
-                               if (!shownAtFirstWrite) {
-                                   shownAtFirstWrite = d.terminal.output();
-                               }
-                               return ::write(fd, data, size);
-                           });
+    testing::WriteStandIn io([&](int fd, const char* data, std::size_t size) {
+        if (!shownAtFirstWrite) {
+            shownAtFirstWrite = d.terminal.output();
+        }
+        return ::write(fd, data, size);
+    });
+    PrinterChannel printer(d.console.status(), path("lp0"), io);
     EXPECT_EQ(printThroughOffer(printer, d, 1), testing::printing);
     ASSERT_TRUE(shownAtFirstWrite.has_value());
     const std::string answered = std::string(testing::printOffer) + "a\r\n";
@@ -221,15 +222,15 @@ TEST_F(PrinterChannelTest, FailedPrintoutIsToldWithItsReason) {
 
         int writes = 0;
         Dialogue d;
-        PrinterChannel printer(d.console.status(), device,
-                               [&writes, &c](int fd, const char* data, std::size_t size) -> ssize_t {
-                                   ++writes;
-                                   if (c.interruptWrites) {
-                                       errno = EINTR;
-                                       return -1;
-                                   }
-                                   return ::write(fd, data, size);
-                               });
+        testing::WriteStandIn io([&writes, &c](int fd, const char* data, std::size_t size) -> ssize_t {
+            ++writes;
+            if (c.interruptWrites) {
+                errno = EINTR;
+                return -1;
+            }
+            return ::write(fd, data, size);
+        });
+        PrinterChannel printer(d.console.status(), device, io);
         EXPECT_EQ(printer.usesDevice(), c.destination == Destination::device);
         EXPECT_EQ(printThroughOffer(printer, d, 1), failedNotice(c.reason));
         if (c.writes >= 0) {
@@ -265,12 +266,12 @@ TEST_F(PrinterChannelTest, BreakKeyEndsTheSpooler) {
         Dialogue d;
         // The break key arrives while the first line is written, once the
         // spooler is ready.
-        PrinterChannel printer(d.console.status(), path("no-lp0"),
-                               [this](int, const char*, std::size_t) -> ssize_t {
-                                   EXPECT_TRUE(waitForFile(dir() / "pid"));
-                                   errno = EINTR;
-                                   return -1;
-                               });
+        testing::WriteStandIn io([this](int, const char*, std::size_t) -> ssize_t {
+            EXPECT_TRUE(waitForFile(dir() / "pid"));
+            errno = EINTR;
+            return -1;
+        });
+        PrinterChannel printer(d.console.status(), path("no-lp0"), io);
         EXPECT_EQ(printThroughOffer(printer, d, 1), failedNotice(c.reason));
         pid_t spooler = static_cast<pid_t>(std::stol(testing::readFile(dir() / "pid")));
         // Reaped: the process is gone, not a zombie.

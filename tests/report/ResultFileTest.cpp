@@ -16,10 +16,12 @@
 
 #include "console/Console.h"
 #include "questionnaire/QuestionEngine.h"
-#include "report/PrinterChannel.h"
 #include "report/ReportTestSupport.h"
 #include "report/ResultOffers.h"
 #include "support/MemoryTerminal.h"
+#include "support/WriteStandIn.h"
+#include "system/PosixFileReplacement.h"
+#include "system/PrinterChannel.h"
 
 namespace kadlemor {
 namespace {
@@ -88,7 +90,8 @@ TEST_F(ResultFileTest, FileOfferWritesThirtyOneLines) {
     d.terminal.type("a\r");
     d.terminal.type("k");
 
-    offerResultFile(d.engine, d.console, 1234);
+    PosixFileReplacement disk;
+    offerResultFile(d.engine, d.console, disk, 1234);
 
     std::string bytes = testing::readFile(name);
     EXPECT_EQ(bytes, expectedFile(" 1234"));
@@ -109,7 +112,8 @@ TEST_F(ResultFileTest, FileOfferWritesThirtyOneLines) {
 TEST_F(ResultFileTest, AnswerNoLeavesNoFile) {
     Dialogue d;
     d.terminal.type("ne\r");
-    offerResultFile(d.engine, d.console, 1234);
+    PosixFileReplacement disk;
+    offerResultFile(d.engine, d.console, disk, 1234);
     EXPECT_FALSE(fs::exists(name));
     EXPECT_EQ(screenRow(d.console, 2), "");
     EXPECT_EQ(d.console.cursor().row, 2);
@@ -166,7 +170,8 @@ TEST_F(ResultFileTest, NewFileTakesTheOldOnesPlace) {
         ScopedUmask umask(027);
         ReadStatus status = ReadStatus::ok;
         {
-            ResultFile file(status);
+            PosixFileReplacement disk;
+            ResultFile file(status, disk);
             writeThirtyOneLines(file, -10000);
             file.close();
             EXPECT_TRUE(file.failureReason().empty()) << file.failureReason();
@@ -211,12 +216,14 @@ TEST_F(ResultFileTest, NewFileIsPrivateWhileWritten) {
         std::vector<mode_t> whileWritten;
         ReadStatus status = ReadStatus::ok;
         {
-            ResultFile file(status, [&whileWritten](int fd, const char* data, std::size_t size) {
+            testing::WriteStandIn io([&whileWritten](int fd, const char* data, std::size_t size) {
                 struct stat info {};
                 ::fstat(fd, &info);
                 whileWritten.push_back(info.st_mode & 07777);
                 return ::write(fd, data, size);
             });
+            PosixFileReplacement disk(io);
+            ResultFile file(status, disk);
             writeThirtyOneLines(file, 1);
             file.close();
         }
@@ -240,7 +247,8 @@ TEST_F(ResultFileTest, ReplacedFileKeepsItsOwner) {
     writeFile(name, "old", 0640);
     ASSERT_EQ(::chown(name, nobody, nogroup), 0);
     ReadStatus status = ReadStatus::ok;
-    ResultFile file(status);
+    PosixFileReplacement disk;
+    ResultFile file(status, disk);
     writeThirtyOneLines(file, 1);
     file.close();
     EXPECT_EQ(status, ReadStatus::ok) << file.failureReason();
@@ -295,7 +303,8 @@ TEST_F(ResultFileTest, LinkPlantedInASharedDirectoryIsNotFollowed) {
         fs::current_path(shared);
         ReadStatus status = ReadStatus::ok;
         {
-            ResultFile file(status);
+            PosixFileReplacement disk;
+            ResultFile file(status, disk);
             writeThirtyOneLines(file, 1);
             file.close();
             EXPECT_EQ(file.failureReason(), c.followed ? "" : "Permission denied");
@@ -322,7 +331,8 @@ TEST_F(ResultFileTest, PlantedLinkFurtherOnIsNotFollowedEither) {
     ASSERT_EQ(::lchown("shared/hop", 65534, 65534), 0);
     fs::create_symlink("shared/hop", name);
     ReadStatus status = ReadStatus::ok;
-    ResultFile file(status);
+    PosixFileReplacement disk;
+    ResultFile file(status, disk);
     writeThirtyOneLines(file, 1);
     file.close();
     EXPECT_EQ(file.failureReason(), "Permission denied");
@@ -335,10 +345,12 @@ TEST_F(ResultFileTest, PlantedLinkFurtherOnIsNotFollowedEither) {
 TEST_F(ResultFileTest, WritesWholeBuffers) {
     std::vector<std::string> chunks;
     ReadStatus status = ReadStatus::ok;
-    ResultFile file(status, [&chunks](int fd, const char* data, std::size_t size) {
+    testing::WriteStandIn io([&chunks](int fd, const char* data, std::size_t size) {
         chunks.emplace_back(data, size);
         return ::write(fd, data, size);
     });
+    PosixFileReplacement disk(io);
+    ResultFile file(status, disk);
     writeThirtyOneLines(file, 777);
     const std::string expected = expectedFile("  777");
     EXPECT_EQ(chunks.size(), expected.size() / 128);
@@ -382,13 +394,15 @@ TEST_F(ResultFileTest, FailedWriteLeavesTheOldFile) {
         int calls = 0;
         ReadStatus status = ReadStatus::ok;
         {
-            ResultFile file(status, [&calls, &c](int fd, const char* data, std::size_t size) -> ssize_t {
+            testing::WriteStandIn io([&calls, &c](int fd, const char* data, std::size_t size) -> ssize_t {
                 if (++calls == c.failingCall) {
                     errno = c.error;
                     return -1;
                 }
                 return ::write(fd, data, size > 50 ? 50 : size);
             });
+            PosixFileReplacement disk(io);
+            ResultFile file(status, disk);
             writeThirtyOneLines(file, 1);
             file.close();
             EXPECT_EQ(file.failureReason(), c.reason);
@@ -449,10 +463,12 @@ TEST_F(ResultFileTest, NameThatIsNoRegularFileIsRefused) {
         int calls = 0;
         ReadStatus status = ReadStatus::ok;
         {
-            ResultFile file(status, [&calls](int fd, const char* data, std::size_t size) {
+            testing::WriteStandIn io([&calls](int fd, const char* data, std::size_t size) {
                 ++calls;
                 return ::write(fd, data, size);
             });
+            PosixFileReplacement disk(io);
+            ResultFile file(status, disk);
             EXPECT_EQ(status, ReadStatus::failed);
             writeThirtyOneLines(file, 1);
             file.close();
@@ -474,7 +490,8 @@ TEST_F(ResultFileTest, NameThatIsNoRegularFileIsRefused) {
 // cannot take its place and is removed.
 TEST_F(ResultFileTest, NameTakenMeanwhileFailsTheReplacement) {
     ReadStatus status = ReadStatus::ok;
-    ResultFile file(status);
+    PosixFileReplacement disk;
+    ResultFile file(status, disk);
     writeThirtyOneLines(file, 1);
     fs::create_directory(name);
     writeFile(fs::path(name) / "inside", "kept", 0644);
@@ -490,8 +507,10 @@ TEST_F(ResultFileTest, NameTakenMeanwhileFailsTheReplacement) {
 TEST_F(ResultFileTest, TwoRunsAtOnceLeaveOneWholeResult) {
     ReadStatus firstStatus = ReadStatus::ok;
     ReadStatus secondStatus = ReadStatus::ok;
-    ResultFile first(firstStatus);
-    ResultFile second(secondStatus);
+    PosixFileReplacement firstDisk;
+    PosixFileReplacement secondDisk;
+    ResultFile first(firstStatus, firstDisk);
+    ResultFile second(secondStatus, secondDisk);
     writeThirtyOneLines(first, 1111);
     writeThirtyOneLines(second, 2222);
     second.close();
@@ -509,7 +528,8 @@ TEST_F(ResultFileTest, StatusFailedBeforehandKeepsTheOldFile) {
     writeFile(name, "old", 0644);
     ReadStatus status = ReadStatus::failed;
     {
-        ResultFile file(status);
+        PosixFileReplacement disk;
+        ResultFile file(status, disk);
         writeThirtyOneLines(file, 1);
         file.close();
         EXPECT_TRUE(file.failureReason().empty());
@@ -524,7 +544,8 @@ TEST_F(ResultFileTest, UnfinishedFileIsRemoved) {
     writeFile(name, "old", 0644);
     ReadStatus status = ReadStatus::ok;
     {
-        ResultFile file(status);
+        PosixFileReplacement disk;
+        ResultFile file(status, disk);
         writeThirtyOneLines(file, 1);
         EXPECT_EQ(leftovers(dir()).size(), 1U);
     }
@@ -555,7 +576,8 @@ TEST_F(ResultFileTest, FailureIsReportedAndTheRunGoesOn) {
         d.terminal.type("k");
         d.terminal.type("n\r");
 
-        offerResultFile(d.engine, d.console, 1234);
+        PosixFileReplacement disk;
+        offerResultFile(d.engine, d.console, disk, 1234);
         // The reason makes the line longer than a row; the console wraps it.
         const std::string line = std::string(testing::fileFailed) + " (" + std::string(c.reason) + ")";
         ASSERT_GT(line.size(), 80U);

@@ -1,4 +1,4 @@
-#include "console/InputPump.h"
+#include "terminal/InputPump.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "console/SignalHandlers.h"
+#include "terminal/SignalHandlers.h"
 
 namespace kadlemor {
 
@@ -17,7 +17,7 @@ KeyDecoder::Millis monotonicMillis() {
     return static_cast<KeyDecoder::Millis>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-InputPump::InputPump(int fd, bool utf8) : fd_(fd), decoder_(utf8) {}
+InputPump::InputPump(int fd, bool utf8, SystemIo& io) : fd_(fd), io_(io), decoder_(utf8) {}
 
 InputPump::Wait InputPump::wait(std::optional<KeyDecoder::Millis> until, bool signalsWake) {
     const sigset_t wake = SignalHandlers::wakeSignals();
@@ -44,7 +44,7 @@ InputPump::Wait InputPump::wait(std::optional<KeyDecoder::Millis> until, bool si
     sigset_t during = before;
     SignalHandlers::letWakeSignalsIn(during);
     pollfd request{fd_, POLLIN, 0};
-    const int ready = ::ppoll(&request, 1, limitPointer, &during);
+    const int ready = io_.poll(&request, 1, limitPointer, &during);
     const int error = errno;
     ::sigprocmask(SIG_SETMASK, &before, nullptr);
     if (ready < 0) {
@@ -65,7 +65,7 @@ InputPump::Wait InputPump::wait(std::optional<KeyDecoder::Millis> until, bool si
 
 bool InputPump::readAvailable() {
     std::uint8_t bytes[256];
-    const ssize_t count = ::read(fd_, bytes, sizeof bytes);
+    const ssize_t count = io_.read(fd_, reinterpret_cast<char*>(bytes), sizeof bytes);
     if (count == 0) {
         return false;  // end of file: the terminal hung up
     }

@@ -3,24 +3,24 @@
 // input (InputPump), and one write loop for every byte sent (writeAll). The
 // bytes the terminal itself is sent are listed in TerminalEnvironment.cpp.
 
-#include "console/PosixTerminal.h"
+#include "terminal/PosixTerminal.h"
 
 #include <termios.h>
 #include <unistd.h>
 
-#include "console/InputPump.h"
-#include "console/SignalHandlers.h"
-#include "console/TerminalDevice.h"
+#include "terminal/InputPump.h"
+#include "terminal/SignalHandlers.h"
+#include "terminal/TerminalDevice.h"
 #include "console/TerminalEnvironment.h"
-#include "console/TerminalWrite.h"
+#include "terminal/SystemIo.h"
 
 namespace kadlemor {
 
 struct PosixTerminal::State {
-    State(std::unique_ptr<TerminalDevice> terminal, const TerminalTraits& found)
+    State(std::unique_ptr<TerminalDevice> terminal, const TerminalTraits& found, SystemIo& io)
         : device(std::move(terminal)),
           handlers(*device),
-          pump(device->fd(), found.utf8),
+          pump(device->fd(), found.utf8, io),
           traits(found),
           size(device->size()) {}
 
@@ -85,7 +85,7 @@ std::unique_ptr<PosixTerminal> PosixTerminal::open(std::string& reason) {
     return open(reason, systemIo());
 }
 
-std::unique_ptr<PosixTerminal> PosixTerminal::open(std::string& reason, TerminalIo& io) {
+std::unique_ptr<PosixTerminal> PosixTerminal::open(std::string& reason, SystemIo& io) {
     const TerminalTraits traits = decideTraits(environmentNow());
     auto device = TerminalDevice::open(reason, io, sequencesFor(traits));
     if (!device) {
@@ -94,7 +94,7 @@ std::unique_ptr<PosixTerminal> PosixTerminal::open(std::string& reason, Terminal
     std::unique_ptr<PosixTerminal> terminal(new PosixTerminal());
     // The handlers are in place before raw mode: a stop or an ending signal
     // from then on finds the terminal to put back.
-    terminal->state_ = std::make_unique<State>(std::move(device), traits);
+    terminal->state_ = std::make_unique<State>(std::move(device), traits, io);
     if (!terminal->state_->device->enterRaw(reason)) {
         return nullptr;
     }

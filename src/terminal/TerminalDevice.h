@@ -9,8 +9,8 @@
 
 #include "console/Terminal.h"
 #include "console/TerminalEnvironment.h"
-#include "console/TerminalWrite.h"
-#include "console/UniqueFd.h"
+#include "terminal/SystemIo.h"
+#include "terminal/UniqueFd.h"
 
 namespace kadlemor {
 
@@ -30,7 +30,7 @@ namespace kadlemor {
 class TerminalDevice {
 public:
     // Null, with the reason, where there is no controlling terminal.
-    static std::unique_ptr<TerminalDevice> open(std::string& reason, TerminalIo& io,
+    static std::unique_ptr<TerminalDevice> open(std::string& reason, SystemIo& io,
                                                 TerminalSequences sequences);
     // restore(), then the descriptor closes.
     ~TerminalDevice();
@@ -67,7 +67,7 @@ public:
     bool takeBack();
 
 private:
-    TerminalDevice(UniqueFd fd, UniqueFd atOnce, const termios& found, TerminalIo& io,
+    TerminalDevice(UniqueFd fd, UniqueFd atOnce, const termios& found, SystemIo& io,
                    TerminalSequences sequences);
     bool ownsTerminal() const;
     // What the terminal takes at once of the bytes; the rest is dropped.
@@ -78,7 +78,7 @@ private:
     UniqueFd atOnce_;
     termios found_;
     termios raw_;
-    TerminalIo& io_;
+    SystemIo& io_;
     TerminalSequences sequences_;
     bool restored_ = false;
     // A write was cut short by the break key: the terminal is not reading.

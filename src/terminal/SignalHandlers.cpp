@@ -1,4 +1,4 @@
-#include "console/SignalHandlers.h"
+#include "terminal/SignalHandlers.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "console/TerminalDevice.h"
+#include "terminal/TerminalDevice.h"
 
 namespace kadlemor {
 namespace {

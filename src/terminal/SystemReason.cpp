@@ -1,4 +1,4 @@
-#include "console/SystemReason.h"
+#include "terminal/SystemReason.h"
 
 #include <locale.h>
 #include <string.h>

@@ -1,4 +1,4 @@
-#include "console/TerminalDevice.h"
+#include "terminal/TerminalDevice.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "console/SignalHandlers.h"
-#include "console/SystemReason.h"
+#include "terminal/SignalHandlers.h"
+#include "terminal/SystemReason.h"
 
 namespace kadlemor {
 namespace {
@@ -64,7 +64,7 @@ int setSettings(int fd, int when, const termios& settings) {
 
 }  // namespace
 
-TerminalDevice::TerminalDevice(UniqueFd fd, UniqueFd atOnce, const termios& found, TerminalIo& io,
+TerminalDevice::TerminalDevice(UniqueFd fd, UniqueFd atOnce, const termios& found, SystemIo& io,
                                TerminalSequences sequences)
     : fd_(std::move(fd)),
       atOnce_(std::move(atOnce)),
@@ -73,7 +73,7 @@ TerminalDevice::TerminalDevice(UniqueFd fd, UniqueFd atOnce, const termios& foun
       io_(io),
       sequences_(sequences) {}
 
-std::unique_ptr<TerminalDevice> TerminalDevice::open(std::string& reason, TerminalIo& io,
+std::unique_ptr<TerminalDevice> TerminalDevice::open(std::string& reason, SystemIo& io,
                                                      TerminalSequences sequences) {
     UniqueFd fd(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!fd) {
@@ -124,13 +124,13 @@ void TerminalDevice::write(std::string_view bytes) {
         writeAtOnce(bytes);
         return;
     }
-    switch (writeAll(io_, fd_.get(), bytes, SignalHandlers::breakPending)) {
+    switch (writeAll(io_, fd_.get(), bytes, Interruption::retried, SignalHandlers::breakPending)) {
     case WriteEnd::complete:
         break;
     case WriteEnd::cut:
         stalled_ = true;
         break;
-    case WriteEnd::gone:
+    case WriteEnd::failed:
         gone();
     }
 }
@@ -138,7 +138,7 @@ void TerminalDevice::write(std::string_view bytes) {
 void TerminalDevice::writeAtOnce(std::string_view bytes) {
     // A terminal gone is found by the next read, or does not matter at the end.
     if (atOnce_) {
-        (void)writeNow(io_, atOnce_.get(), bytes);
+        (void)writeAll(io_, atOnce_.get(), bytes, Interruption::retried);
     }
 }
 
@@ -156,8 +156,8 @@ void TerminalDevice::restore(bool send, int when) {
             writeAtOnce(sequences_.end);
         } else if (send) {
             // Nothing more can be done for a failing terminal.
-            stalled_ = writeAll(io_, fd_.get(), sequences_.end, SignalHandlers::breakPending) ==
-                       WriteEnd::cut;
+            stalled_ = writeAll(io_, fd_.get(), sequences_.end, Interruption::retried,
+                                SignalHandlers::breakPending) == WriteEnd::cut;
         }
         if (stalled_ && when != TCSANOW) {
             // Draining a terminal that does not read would never end.

@@ -7,7 +7,7 @@
 
 namespace kadlemor {
 
-class TerminalIo;
+class SystemIo;
 
 // The controlling terminal (/dev/tty) in raw mode for the length of the run.
 // Ctrl-C is the break key (SIGINT sets the one flag and wakes readKey). The
@@ -22,9 +22,9 @@ class PosixTerminal final : public Terminal {
 public:
     // Null, with the reason, where there is no controlling terminal.
     static std::unique_ptr<PosixTerminal> open(std::string& reason);
-    // The same with every write to the terminal through `io`, which must
-    // outlive the terminal.
-    static std::unique_ptr<PosixTerminal> open(std::string& reason, TerminalIo& io);
+    // The same with every read, write and wait on the terminal through
+    // `io`, which must outlive the terminal.
+    static std::unique_ptr<PosixTerminal> open(std::string& reason, SystemIo& io);
     ~PosixTerminal() override;
 
     ScreenSize size() const override;

@@ -1,7 +1,8 @@
-// The one write loop every byte to the terminal goes through, driven by a
-// scripted stand-in for write(2) and poll(2).
+// The one write loop every byte to a descriptor goes through (the terminal,
+// the endings, the printer, the result file, standard output), driven by a
+// scripted stand-in for the system's calls.
 
-#include "console/TerminalWrite.h"
+#include "terminal/SystemIo.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,22 @@ namespace kadlemor {
 namespace {
 
 // Each write takes at most the next step's byte count, or fails with its
-// error; once the script is spent, writes take everything.
+// error; once the script is spent, writes take everything. Nothing reads or
+// waits: a call of either is counted, and fails.
 struct Step {
     ssize_t take;  // bytes taken at most, or -1 with `error`
     int error = 0;
 };
 
-class ScriptedIo final : public TerminalIo {
+class ScriptedIo final : public SystemIo {
 public:
     explicit ScriptedIo(std::vector<Step> steps) : steps_(steps.begin(), steps.end()) {}
+
+    ssize_t read(int, char*, std::size_t) override {
+        ++others;
+        errno = ENOSYS;
+        return -1;
+    }
 
     ssize_t write(int fd, const char* bytes, std::size_t length) override {
         ++writes;
@@ -41,70 +49,83 @@ public:
         return take;
     }
 
-    int waitWritable(int fd) override {
-        ++waits;
-        fds.push_back(fd);
-        return 1;
+    int poll(pollfd*, nfds_t, const timespec*, const sigset_t*) override {
+        ++others;
+        errno = ENOSYS;
+        return -1;
     }
 
     std::string written;
     int writes = 0;
-    int waits = 0;
+    int others = 0;
     std::vector<int> fds;
 
 private:
     std::deque<Step> steps_;
 };
 
-constexpr int terminalFd = 7;
+constexpr int descriptor = 7;
 const std::string text = "\x1b[97mKADLEMOR\r\n";  // 15 bytes
+
+constexpr Interruption retried = Interruption::retried;
+constexpr Interruption fails = Interruption::fails;
 
 TEST(WriteAll, EveryByteGoesOutInOrderWhateverComesBetween) {
     struct Case {
         const char* name;
+        Interruption interruption;
         std::vector<Step> steps;
         int writes;
-        int waits;
     };
     const Case cases[] = {
-        {"one write", {}, 1, 0},
-        {"short writes: the rest follows", {{4}, {1}, {6}}, 4, 0},
-        {"EINTR before anything moved is retried", {{-1, EINTR}, {-1, EINTR}}, 3, 0},
-        {"EINTR after a short write", {{5}, {-1, EINTR}}, 3, 0},
-        {"EAGAIN waits until writable, then goes on", {{-1, EAGAIN}}, 2, 1},
-        {"EWOULDBLOCK as EAGAIN, after a short write", {{3}, {-1, EWOULDBLOCK}, {2}}, 4, 1},
+        {"one write", retried, {}, 1},
+        {"one write, interruptions failing", fails, {}, 1},
+        {"short writes: the rest follows", retried, {{4}, {1}, {6}}, 4},
+        {"short writes, interruptions failing", fails, {{4}, {1}, {6}}, 4},
+        {"EINTR before anything moved is retried", retried, {{-1, EINTR}, {-1, EINTR}}, 3},
+        {"EINTR after a short write is retried", retried, {{5}, {-1, EINTR}}, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedIo io(c.steps);
-        EXPECT_EQ(writeAll(io, terminalFd, text), WriteEnd::complete);
+        EXPECT_EQ(writeAll(io, descriptor, text, c.interruption), WriteEnd::complete);
         EXPECT_EQ(io.written, text);
         EXPECT_EQ(io.writes, c.writes);
-        EXPECT_EQ(io.waits, c.waits);
+        EXPECT_EQ(io.others, 0);
         for (int fd : io.fds) {
-            EXPECT_EQ(fd, terminalFd);
+            EXPECT_EQ(fd, descriptor);
         }
     }
 }
 
-// A failing terminal ends the loop at once: nothing more is tried, so the
-// caller can end the program instead of spinning.
-TEST(WriteAll, ATerminalThatFailsIsGone) {
+// A descriptor that refuses ends the loop at once, with errno saying why:
+// nothing more is tried, so the caller can tell the user or end the program
+// instead of spinning.
+TEST(WriteAll, ARefusalEndsTheWriteWithItsError) {
     struct Case {
         const char* name;
+        Interruption interruption;
         std::vector<Step> steps;
         std::string written;
+        int error;
     };
     const Case cases[] = {
-        {"EIO", {{-1, EIO}}, ""},
-        {"EIO after a short write", {{6}, {-1, EIO}}, "\x1b[97mK"},
-        {"EPIPE", {{-1, EPIPE}}, ""},
-        {"a write that moves nothing", {{0}}, ""},
+        {"EIO", retried, {{-1, EIO}}, "", EIO},
+        {"EIO after a short write", retried, {{6}, {-1, EIO}}, "\x1b[97mK", EIO},
+        {"EPIPE", fails, {{-1, EPIPE}}, "", EPIPE},
+        {"ENOSPC after a short write", fails, {{6}, {-1, ENOSPC}}, "\x1b[97mK", ENOSPC},
+        {"a write that moves nothing is EIO", retried, {{0}}, "", EIO},
+        {"a write that moves nothing, interruptions failing", fails, {{4}, {0}}, "\x1b[97", EIO},
+        {"EINTR, interruptions failing", fails, {{-1, EINTR}}, "", EINTR},
+        {"EINTR after a short write, interruptions failing", fails, {{5}, {-1, EINTR}}, "\x1b[97m",
+         EINTR},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedIo io(c.steps);
-        EXPECT_EQ(writeAll(io, terminalFd, text), WriteEnd::gone);
+        errno = 0;
+        EXPECT_EQ(writeAll(io, descriptor, text, c.interruption), WriteEnd::failed);
+        EXPECT_EQ(errno, c.error);
         EXPECT_EQ(io.written, c.written);
         EXPECT_EQ(io.writes, static_cast<int>(c.steps.size()));
     }
@@ -134,14 +155,15 @@ TEST(WriteAll, AnInterruptionMayGiveTheRestUp) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedIo io(c.steps);
-        EXPECT_EQ(writeAll(io, terminalFd, text, c.check), c.end);
+        EXPECT_EQ(writeAll(io, descriptor, text, retried, c.check), c.end);
         EXPECT_EQ(io.written, c.written);
     }
 }
 
-// For the endings: what the terminal takes at once goes out, and where it
-// takes no more (EAGAIN) the rest is dropped without any wait.
-TEST(WriteNow, NeverWaits) {
+// For the endings, on a non-blocking descriptor: what it takes at once goes
+// out, and where it takes no more (EAGAIN) the rest is dropped without any
+// wait.
+TEST(WriteAll, ANonBlockingDescriptorIsNeverWaitedFor) {
     struct Case {
         const char* name;
         std::vector<Step> steps;
@@ -149,26 +171,26 @@ TEST(WriteNow, NeverWaits) {
         std::string written;
     };
     const Case cases[] = {
-        {"all taken", {}, WriteEnd::complete, text},
-        {"short writes, then the rest", {{4}, {3}}, WriteEnd::complete, text},
-        {"EINTR is retried", {{-1, EINTR}}, WriteEnd::complete, text},
         {"EAGAIN at once", {{-1, EAGAIN}}, WriteEnd::cut, ""},
         {"EAGAIN after a short write", {{6}, {-1, EWOULDBLOCK}}, WriteEnd::cut, "\x1b[97mK"},
-        {"EIO", {{-1, EIO}}, WriteEnd::gone, ""},
+        {"EINTR, then EAGAIN", {{-1, EINTR}, {3}, {-1, EAGAIN}}, WriteEnd::cut, "\x1b[9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedIo io(c.steps);
-        EXPECT_EQ(writeNow(io, terminalFd, text), c.end);
+        EXPECT_EQ(writeAll(io, descriptor, text, retried), c.end);
         EXPECT_EQ(io.written, c.written);
-        EXPECT_EQ(io.waits, 0);
+        EXPECT_EQ(io.writes, static_cast<int>(c.steps.size()));
+        EXPECT_EQ(io.others, 0);
     }
 }
 
 TEST(WriteAll, NothingToWriteCallsNothing) {
-    ScriptedIo io({{-1, EIO}});
-    EXPECT_EQ(writeAll(io, terminalFd, ""), WriteEnd::complete);
-    EXPECT_EQ(io.writes, 0);
+    for (Interruption interruption : {retried, fails}) {
+        ScriptedIo io({{-1, EIO}});
+        EXPECT_EQ(writeAll(io, descriptor, "", interruption), WriteEnd::complete);
+        EXPECT_EQ(io.writes, 0);
+    }
 }
 
 }  // namespace

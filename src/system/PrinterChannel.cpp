@@ -1,4 +1,4 @@
-#include "report/PrinterChannel.h"
+#include "system/PrinterChannel.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <chrono>
 
-#include "console/SignalHandlers.h"
-#include "console/SystemReason.h"
+#include "terminal/SignalHandlers.h"
+#include "terminal/SystemReason.h"
 
 extern char** environ;
 
@@ -33,8 +33,8 @@ std::string spoolerReason(std::string_view what) {
 
 }  // namespace
 
-PrinterChannel::PrinterChannel(ReadStatus& status, std::string devicePath, WriteCall write)
-    : GuardedChannel(status, std::move(write)) {
+PrinterChannel::PrinterChannel(ReadStatus& status, std::string devicePath, SystemIo& io)
+    : GuardedChannel(status), io_(io) {
     // Non-blocking, so a printer that is off does not hold up the start; the
     // writes then wait for it as a printer should.
     int fd;
@@ -203,8 +203,10 @@ void PrinterChannel::send(std::string_view bytes) {
     // program or restart it), and a printer that takes nothing may block for
     // ever: the printout ends there, and the console's next write acts on
     // the break.
-    if (writeAll(fd, bytes) == EINTR) {
-        interrupted_ = true;
+    if (writeAll(io_, fd, bytes, Interruption::fails) != WriteEnd::complete) {
+        const int error = errno;
+        interrupted_ = interrupted_ || error == EINTR;
+        fail(systemReason(error));
     }
 }
 

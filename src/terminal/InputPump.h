@@ -7,6 +7,7 @@
 
 #include "console/KeyDecoder.h"
 #include "console/Terminal.h"
+#include "terminal/SystemIo.h"
 
 namespace kadlemor {
 
@@ -21,7 +22,8 @@ class InputPump final : private InputSink {
 public:
     static constexpr std::size_t maxQueued = 4096;
 
-    InputPump(int fd, bool utf8);
+    // Every read and wait goes through `io`, which must outlive the pump.
+    InputPump(int fd, bool utf8, SystemIo& io = systemIo());
 
     enum class Wait : std::uint8_t {
         ready,        // a byte can be read (or the read tells of a hangup)
@@ -60,6 +62,7 @@ private:
     void take(const InputEvent& event) override;
 
     int fd_;
+    SystemIo& io_;
     KeyDecoder decoder_;
     std::deque<Key> keys_;
     std::optional<CellPosition> reported_;

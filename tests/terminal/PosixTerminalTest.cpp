@@ -3,9 +3,9 @@
 // drives PosixTerminal there; it reports through a pipe, one line per fact.
 // The parent plays the user and the terminal on the master side.
 
-#include "console/PosixTerminal.h"
-#include "console/SignalHandlers.h"
-#include "console/TerminalWrite.h"
+#include "terminal/PosixTerminal.h"
+#include "terminal/SignalHandlers.h"
+#include "support/WriteStandIn.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -1090,25 +1090,16 @@ TEST_F(PtyFixture, ResizeOnADumbTerminalAsksNothing) {
 // Each write of the run goes through the write seam; one that finds the
 // terminal gone ends the program as a hangup, with the settings put back and
 // nothing more written.
-class FailingIo final : public TerminalIo {
-public:
-    ssize_t write(int fd, const char* bytes, std::size_t length) override {
-        if (failing) {
-            errno = EIO;
-            return -1;
-        }
-        return ::write(fd, bytes, length);
-    }
-    int waitWritable(int fd) override {
-        pollfd request{fd, POLLOUT, 0};
-        return ::poll(&request, 1, -1);
-    }
-    bool failing = false;
-};
-
 TEST_F(PtyFixture, AWriteThatFindsTheTerminalGoneEndsAsAHangup) {
     spawn([&] {
-        FailingIo io;
+        bool failing = false;
+        testing::WriteStandIn io([&failing](int fd, const char* bytes, std::size_t length) -> ssize_t {
+            if (failing) {
+                errno = EIO;
+                return -1;
+            }
+            return ::write(fd, bytes, length);
+        });
         std::string reason;
         auto terminal = PosixTerminal::open(reason, io);
         if (!terminal) {
@@ -1116,7 +1107,7 @@ TEST_F(PtyFixture, AWriteThatFindsTheTerminalGoneEndsAsAHangup) {
         }
         terminal->write("seen");
         say("ready");
-        io.failing = true;
+        failing = true;
         terminal->write("lost");
         say("went on");
     });

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "console/UniqueFd.h"
 #include "report/GuardedChannel.h"
 #include "report/Printer.h"
-#include "report/WriteCall.h"
+#include "terminal/SystemIo.h"
+#include "terminal/UniqueFd.h"
 
 namespace kadlemor {
 
@@ -24,10 +24,11 @@ class PrinterChannel final : public GuardedChannel, public Printer {
 public:
     static constexpr std::string_view firstParallelPrinter = "/dev/lp0";
 
-    // Opens the device without waiting for it and sends nothing.
+    // Opens the device without waiting for it and sends nothing. Every
+    // write goes through `io`, which must outlive the channel.
     explicit PrinterChannel(ReadStatus& status,
                             std::string devicePath = std::string(firstParallelPrinter),
-                            WriteCall write = {});
+                            SystemIo& io = systemIo());
     ~PrinterChannel();
     PrinterChannel(const PrinterChannel&) = delete;
     PrinterChannel& operator=(const PrinterChannel&) = delete;
@@ -47,6 +48,7 @@ private:
     // After the break key: SIGTERM, SIGKILL a second later, reaped.
     pid_t endSpooler(int& result, int& error);
 
+    SystemIo& io_;
     UniqueFd device_;
     UniqueFd spoolerInput_;
     pid_t spooler_ = -1;

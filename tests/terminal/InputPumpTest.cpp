@@ -1,7 +1,7 @@
 // The input pump on a socket pair: the test writes what a terminal would
 // send, the pump reads, decodes and queues it.
 
-#include "console/InputPump.h"
+#include "terminal/InputPump.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "console/UniqueFd.h"
+#include "terminal/UniqueFd.h"
 
 namespace kadlemor {
 namespace {

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+#include "report/FileReplacement.h"
+#include "terminal/SystemIo.h"
+#include "terminal/UniqueFd.h"
+
+namespace kadlemor {
+
+// A file in the current directory replaced whole on the disk: the bytes go
+// to a new file beside it, private to its owner while written, which takes
+// the name (and the old file's permissions and owner) only once every byte
+// is on the disk, the directory flushed after. A symbolic link leads to its
+// target, under the kernel's rules for links in shared directories; a name
+// that is not a regular file is refused without being opened. An ending
+// signal meanwhile removes the new file.
+class PosixFileReplacement final : public FileReplacement {
+public:
+    // Every write goes through `io`, which must outlive the replacement.
+    explicit PosixFileReplacement(SystemIo& io = systemIo()) : io_(io) {}
+    ~PosixFileReplacement() { discard(); }
+    PosixFileReplacement(const PosixFileReplacement&) = delete;
+    PosixFileReplacement& operator=(const PosixFileReplacement&) = delete;
+
+    std::string begin(std::string_view name) override;
+    std::string write(std::string_view bytes) override;
+    // The old file's permissions and owner (or a plain create's), the new
+    // file flushed to the disk and renamed over the old, then the directory
+    // flushed.
+    std::string commit() override;
+    void discard() override;
+
+private:
+    std::string takeOverAttributes();
+
+    SystemIo& io_;
+    UniqueFd fd_;
+    // The directory of the target, where the new file is made beside it.
+    UniqueFd directory_;
+    std::string target_;
+    std::string temporary_;
+    bool replacing_ = false;
+    mode_t mode_ = 0;
+    uid_t owner_ = 0;
+    gid_t group_ = 0;
+};
+
+}  // namespace kadlemor

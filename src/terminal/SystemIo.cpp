@@ -1,0 +1,60 @@
+#include "terminal/SystemIo.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace kadlemor {
+namespace {
+
+class TheSystem final : public SystemIo {
+public:
+    ssize_t read(int fd, char* bytes, std::size_t length) override { return ::read(fd, bytes, length); }
+    ssize_t write(int fd, const char* bytes, std::size_t length) override {
+        return ::write(fd, bytes, length);
+    }
+    int poll(pollfd* fds, nfds_t count, const timespec* limit, const sigset_t* mask) override {
+        return ::ppoll(fds, count, limit, mask);
+    }
+};
+
+}  // namespace
+
+SystemIo& systemIo() {
+    // Stateless; constant-initialised, so a signal handler may reach it.
+    static constinit TheSystem io;
+    return io;
+}
+
+WriteEnd writeAll(SystemIo& io, int fd, std::string_view bytes, Interruption interruption,
+                  bool (*giveUp)()) {
+    const bool retried = interruption == Interruption::retried;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = io.write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            if (done < bytes.size() && retried && giveUp != nullptr && giveUp()) {
+                return WriteEnd::cut;
+            }
+            continue;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return WriteEnd::failed;
+        }
+        if (errno == EINTR && retried) {
+            if (giveUp != nullptr && giveUp()) {
+                return WriteEnd::cut;
+            }
+            continue;  // a signal before anything moved; the break flag is looked at later
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            return WriteEnd::cut;
+        }
+        return WriteEnd::failed;
+    }
+    return WriteEnd::complete;
+}
+
+}  // namespace kadlemor

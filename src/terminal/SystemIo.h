@@ -1,0 +1,63 @@
+#pragma once
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <time.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace kadlemor {
+
+// The system calls that move bytes: every read, write and wait on a
+// descriptor goes through one of these, so tests can put their own in place
+// of the system's (an EINTR, a short write, EIO where they like). The
+// system's are async-signal-safe, so the signal handlers' emergency restore
+// takes the same path.
+class SystemIo {
+public:
+    // One read(2).
+    virtual ssize_t read(int fd, char* bytes, std::size_t length) = 0;
+    // One write(2).
+    virtual ssize_t write(int fd, const char* bytes, std::size_t length) = 0;
+    // One ppoll(2): `limit` null waits without one, `mask` null keeps the
+    // signal mask.
+    virtual int poll(pollfd* fds, nfds_t count, const timespec* limit, const sigset_t* mask) = 0;
+
+protected:
+    ~SystemIo() = default;
+};
+
+// read(2), write(2) and ppoll(2) themselves.
+SystemIo& systemIo();
+
+// What a write does when a signal interrupts it (EINTR).
+enum class Interruption : std::uint8_t {
+    retried,  // the write goes on; `giveUp`, where given, may end it instead
+    fails,    // the write fails there, with errno EINTR: for the printer and
+              // the result file, which only the break key interrupts
+};
+
+enum class WriteEnd : std::uint8_t {
+    complete,  // every byte went out
+    failed,    // the descriptor refused: errno says why (EIO for a write that
+               // moved nothing)
+    cut,       // given up, the rest dropped: `giveUp` said so, or a
+               // non-blocking descriptor took no more (EAGAIN)
+};
+
+// Writes every byte: a short write is followed by one for the rest; EINTR is
+// retried or fails, as `interruption` says. Where `giveUp` is given and
+// interruptions are retried, it is asked after every interruption (EINTR or
+// a short write, which a blocking write makes only for a signal); true ends
+// the write there, cut, so a terminal that takes nothing cannot hold the
+// break key up. A non-blocking descriptor is never waited for: what it does
+// not take at once is cut, for the endings, which must not wait on a
+// terminal that has stopped reading. Async-signal-safe where `io` is; errno
+// is left as the last call set it.
+WriteEnd writeAll(SystemIo& io, int fd, std::string_view bytes, Interruption interruption,
+                  bool (*giveUp)() = nullptr);
+
+}  // namespace kadlemor
