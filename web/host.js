@@ -36,6 +36,10 @@
   //   print(text)          shows the printout (a string of lines); resolves
   //                        to '' once the dialog was opened, else the reason
   //   exit(status)         the program is over
+  //   background           '#rrggbb': the terminal's background, for a
+  //                        terminal that does not answer the background
+  //                        colour query itself (@xterm/headless); the host
+  //                        answers in its place, as xterm.js in a page does
   function createHost(term, hooks) {
     hooks = hooks || {};
     const encoder = new TextEncoder();
@@ -66,6 +70,20 @@
     }
     // A wait ends at a resize, so the program takes the new size at once.
     term.onResize(() => wakeUp());
+
+    // The answer comes where the terminal parses the query, so it stands in
+    // order between the cursor report and the device attributes.
+    if (hooks.background) {
+      const hex = hooks.background.slice(1);
+      const channel = at => hex.slice(at, at + 2).repeat(2);
+      const answer = encoder.encode(`\x1b]11;rgb:${channel(0)}/${channel(2)}/${channel(4)}\x1b\\`);
+      term.parser.registerOscHandler(11, data => {
+        if (data !== '?') return false;
+        input.push(answer);
+        wakeUp();
+        return true;
+      });
+    }
 
     function identity(fs) {
       try {

@@ -36,9 +36,14 @@ ScreenSize WebTerminal::sizeNow() {
 CellPosition WebTerminal::startCursor() {
     if (!startAsked_) {
         startAsked_ = true;
-        start_ = askCursor().value_or(CellPosition{1, size_.rows});
+        start_ = askCursor(true).value_or(CellPosition{1, size_.rows});
     }
     return start_;
+}
+
+bool WebTerminal::lightBackground() {
+    startCursor();  // one query answers both
+    return light_;
 }
 
 bool WebTerminal::takeResize(ScreenSize& size, std::optional<CellPosition>& cursor) {
@@ -48,7 +53,7 @@ bool WebTerminal::takeResize(ScreenSize& size, std::optional<CellPosition>& curs
     }
     size_ = now;
     size = now;
-    cursor = askCursor();
+    cursor = askCursor(false);
     return true;
 }
 
@@ -111,7 +116,7 @@ void WebTerminal::take(const InputEvent& event) {
         attributesSeen_ = true;
         break;
     case InputEvent::Kind::backgroundColour:
-        // Never asked; the decoder reports it only when it is expected.
+        background_ = event.colour;
         break;
     }
 }
@@ -128,15 +133,20 @@ void WebTerminal::feed(const std::string& bytes) {
     }
 }
 
-std::optional<CellPosition> WebTerminal::askCursor() {
+std::optional<CellPosition> WebTerminal::askCursor(bool atStart) {
+    const bool background = atStart && traits_.colour;
     reported_.reset();
+    background_.reset();
     attributesSeen_ = false;
-    host_.write(sequences_.cursorQuery);
+    host_.write(background ? sequences_.startQuery : sequences_.cursorQuery);
     const Host::Millis asked = host_.now();
-    decoder_.expectReplies(asked);
+    decoder_.expectReplies(asked, background);
     const Host::Millis until = asked + KeyDecoder::replyWait;
     for (Host::Millis now = asked; !attributesSeen_ && now < until; now = host_.now()) {
         feed(host_.waitInput(until - now));
+    }
+    if (background) {
+        light_ = background_ && isLight(*background_);
     }
     if (!reported_) {
         return std::nullopt;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "console/Colours.h"
 #include "console/KeyDecoder.h"
 #include "console/Terminal.h"
 #include "console/TerminalEnvironment.h"
@@ -14,8 +15,9 @@ namespace kadlemor {
 
 // The page's terminal (xterm.js) as the console's Terminal. Its bytes go
 // through the program's own key decoder, so keys, Esc and two-part keys mean
-// what they mean on Linux; the cursor and device attributes queries are
-// answered by the page's terminal itself. Ctrl-C (byte 3) is the break key:
+// what they mean on Linux; the cursor, background colour and device
+// attributes queries are answered by the page's terminal (or, for the colour,
+// by the page on its behalf). Ctrl-C (byte 3) is the break key:
 // the page has no signals, so the byte is taken out of the input wherever it
 // comes and only sets the break request. The terminal speaks UTF-8 and
 // colour, and it is sent the same sequences as a Linux terminal.
@@ -32,9 +34,7 @@ public:
     ScreenSize size() const override { return size_; }
     TerminalTraits traits() const override { return traits_; }
     CellPosition startCursor() override;
-    // The page's terminal is the PC's black screen, so its background is
-    // never asked.
-    bool lightBackground() override { return false; }
+    bool lightBackground() override;
     bool takeResize(ScreenSize& size, std::optional<CellPosition>& cursor) override;
     bool takeResumed() override { return false; }
     void write(std::string_view bytes) override;
@@ -49,8 +49,10 @@ private:
     // What the terminal sent, through the decoder; a break byte sets the flag.
     void feed(const std::string& bytes);
     // Asks where the cursor stands and waits at most the reply bound for the
-    // answer, keys typed meanwhile queued in order.
-    std::optional<CellPosition> askCursor();
+    // answer, keys typed meanwhile queued in order. At the start the
+    // background colour is asked in the same query and wait; after a resize
+    // it is not asked again.
+    std::optional<CellPosition> askCursor(bool atStart);
     ScreenSize sizeNow();
 
     Host& host_;
@@ -60,10 +62,12 @@ private:
     ScreenSize size_;
     std::deque<Key> keys_;
     std::optional<CellPosition> reported_;
+    std::optional<ReportedColour> background_;
     bool attributesSeen_ = false;
     bool breakRequested_ = false;
     bool startAsked_ = false;
     CellPosition start_;
+    bool light_ = false;
 };
 
 }  // namespace kadlemor

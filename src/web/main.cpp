@@ -4,6 +4,7 @@
 // same blocking sequence of steps as on Linux.
 
 #include <emscripten.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
@@ -77,6 +78,10 @@ public:
 
 int main() {
     using namespace kadlemor;
+    // emscripten's C library starts with a umask of 0777, which no shell
+    // gives: a new result file would get no permissions at all, and the page
+    // could not read it back to hand it over. 022 is the usual one on Linux.
+    ::umask(022);
     PageHost host;
     WebTerminal terminal(host);
     TestRun run(terminal);

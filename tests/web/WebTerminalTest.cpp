@@ -15,6 +15,7 @@ using testing::ScriptedHost;
 
 constexpr std::string_view autowrapOff = "\x1b[?7l";
 constexpr std::string_view cursorQuery = "\x1b[6n\x1b[c";
+constexpr std::string_view startQuery = "\x1b[6n\x1b]11;?\x1b\\\x1b[c";
 constexpr std::string_view answers = "\x1b[5;10R\x1b[?1;2c";
 
 // The keys readKey gives for the bytes the terminal sent, until none is left.
@@ -37,11 +38,12 @@ TEST(WebTerminal, StartsLikeALinuxTerminalAndTakesTheCursorFromTheAnswer) {
     const CellPosition start = terminal.startCursor();
     EXPECT_EQ(start.column, 10);
     EXPECT_EQ(start.row, 5);
-    EXPECT_EQ(host.output(), std::string(autowrapOff) + std::string(cursorQuery));
+    EXPECT_EQ(host.output(), std::string(autowrapOff) + std::string(startQuery));
     EXPECT_EQ(host.now(), 5) << "the answer ends the wait";
     // Asked once: the start is kept.
     EXPECT_EQ(terminal.startCursor().column, 10);
-    EXPECT_EQ(host.output().size(), autowrapOff.size() + cursorQuery.size());
+    EXPECT_FALSE(terminal.lightBackground());
+    EXPECT_EQ(host.output().size(), autowrapOff.size() + startQuery.size());
 
     // Keys typed before the answer are kept, in order; the answer is no key.
     const std::vector<Key> keys = keysOf(terminal);
@@ -60,6 +62,33 @@ TEST(WebTerminal, WithoutAnAnswerTheStartIsTheBottomRowAfterTheReplyWait) {
     EXPECT_EQ(start.row, 40);
     EXPECT_EQ(host.now(), 200);
     EXPECT_EQ(terminal.size().columns, 100);
+}
+
+TEST(WebTerminal, TheBackgroundComesFromTheSameStartQuery) {
+    struct Case {
+        const char* what;
+        std::string answers;
+        bool light;
+    };
+    const std::vector<Case> cases = {
+        {"the page's black", "\x1b[1;1R\x1b]11;rgb:0000/0000/0000\x1b\\\x1b[?1;2c", false},
+        {"white, ended by BEL", "\x1b[1;1R\x1b]11;rgb:ffff/ffff/ffff\x07\x1b[?1;2c", true},
+        {"light grey in two digits", "\x1b[1;1R\x1b]11;rgb:c0/c0/c0\x1b\\\x1b[?1;2c", true},
+        {"dark grey", "\x1b[1;1R\x1b]11;rgb:4040/4040/4040\x1b\\\x1b[?1;2c", false},
+        {"no colour answer", "\x1b[1;1R\x1b[?1;2c", false},
+        {"a malformed colour answer", "\x1b[1;1R\x1b]11;white\x1b\\\x1b[?1;2c", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedHost host;
+        host.send(2, c.answers);
+        WebTerminal terminal(host);
+        // Either call asks; the other takes the same answer.
+        EXPECT_EQ(terminal.lightBackground(), c.light);
+        EXPECT_EQ(terminal.startCursor().row, 1);
+        EXPECT_EQ(host.output(), std::string(autowrapOff) + std::string(startQuery));
+        EXPECT_FALSE(terminal.keyQueued()) << "no answer becomes a key";
+    }
 }
 
 TEST(WebTerminal, AnAnswerBeyondTheScreenIsHeldInside) {
@@ -165,7 +194,7 @@ TEST(WebTerminal, ANewSizeWakesTheWaitAndTheCursorIsAskedAgain) {
     ASSERT_TRUE(cursor.has_value());
     EXPECT_EQ(cursor->column, 7);
     EXPECT_EQ(cursor->row, 3);
-    EXPECT_EQ(host.output(), cursorQuery);
+    EXPECT_EQ(host.output(), cursorQuery) << "the background is not asked again";
     EXPECT_FALSE(terminal.takeResize(size, cursor));
 }
 

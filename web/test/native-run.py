@@ -1,23 +1,27 @@
 #!/usr/bin/env python3
 """Runs the native kadlemor on an 80x25 pseudo-terminal and types a script.
 
-Usage: native-run.py PROGRAM DIRECTORY < steps.json
+Usage: native-run.py PROGRAM DIRECTORY [BACKGROUND] < steps.json
 
 The steps are a JSON list of [prompt, keys]: the keys are typed once the
 prompt has appeared in the output after the previous one. The terminal
-answers the start-up queries as a fresh xterm.js does (cursor at 1;1,
-device attributes of a VT100 with advanced video). The program runs in
+answers the start-up queries as a fresh xterm.js on the page does (cursor
+at 1;1, the background colour BACKGROUND as rgb:RRRR/GGGG/BBBB, black
+unless given, device attributes of a VT100 with advanced video). The program runs in
 DIRECTORY with a UTF-8 locale and colour. Prints JSON: the output bytes
 (base64) and the exit status (a signal as 128 + its number).
 """
 import base64, fcntl, json, os, pty, select, signal, struct, sys, termios, time
 
-ANSWERS = {b"\x1b[6n": b"\x1b[1;1R", b"\x1b[c": b"\x1b[?1;2c"}
+ANSWERS = {b"\x1b[6n": b"\x1b[1;1R", b"\x1b[c": b"\x1b[?1;2c",
+           b"\x1b]11;?\x1b\\": b"\x1b]11;rgb:0000/0000/0000\x1b\\"}
 TIMEOUT = 20.0
 
 
 def main():
     program, directory = sys.argv[1], sys.argv[2]
+    if len(sys.argv) > 3:
+        ANSWERS[b"\x1b]11;?\x1b\\"] = b"\x1b]11;" + sys.argv[3].encode() + b"\x1b\\"
     steps = json.load(sys.stdin)
     env = {k: v for k, v in os.environ.items() if k not in ("NO_COLOR", "LC_ALL", "LC_CTYPE")}
     env.update(LANG="C.UTF-8", TERM="xterm-256color")

@@ -53,11 +53,14 @@ function temporaryDirectory() {
   return fs.mkdtempSync(path.join(os.tmpdir(), 'kadlemor-web-'));
 }
 
-// The native program on a pseudo-terminal in `directory`.
-function runNative(steps, directory) {
+// The native program on a pseudo-terminal in `directory`, whose terminal
+// reports its background as `background` (rgb:RRRR/GGGG/BBBB), black unless
+// given.
+function runNative(steps, directory, { background = null } = {}) {
   assert.ok(fs.existsSync(nativeProgram),
             `the native program is needed for the comparison: ${nativeProgram} (KADLEMOR_NATIVE)`);
-  const answer = JSON.parse(execFileSync('python3', [path.join(__dirname, 'native-run.py'), nativeProgram, directory],
+  const answer = JSON.parse(execFileSync('python3', [path.join(__dirname, 'native-run.py'), nativeProgram, directory]
+                                           .concat(background ? [background] : []),
                                          { input: JSON.stringify(steps), maxBuffer: 1 << 24 }));
   assert.strictEqual(answer.typed, steps.length, 'the native run did not reach every prompt');
   return { output: Buffer.from(answer.output, 'base64'), status: answer.status };
@@ -68,10 +71,13 @@ function indexOf(chunks, text, from) {
 }
 
 // The web build under node on an 80x25 headless xterm.js, which answers the
-// start-up queries itself. Each step's keys are typed once its prompt has
-// appeared after the previous one. Resolves to the output bytes, the exit
-// status, every result file handed to the page and every printout.
-async function runWeb(steps, { timeout = 20000, print = null } = {}) {
+// cursor and device attributes queries itself; the host answers the
+// background colour for it (`background`, the page's black unless given), as
+// xterm.js does in the page. Each
+// step's keys are typed once its prompt has appeared after the previous one.
+// Resolves to the output bytes, the exit status, every result file handed to
+// the page and every printout.
+async function runWeb(steps, { timeout = 20000, print = null, background = '#000000' } = {}) {
   const createKadlemor = require(path.join(pageDir, 'kadlemor.js'));
   const term = new Terminal({ cols: 80, rows: 25, allowProposedApi: true });
   const chunks = [];
@@ -94,6 +100,7 @@ async function runWeb(steps, { timeout = 20000, print = null } = {}) {
     }
   }
   const host = createHost(term, {
+    background,
     output(bytes) {
       chunks.push(Buffer.from(bytes));
       typeWhenAsked();

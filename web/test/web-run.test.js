@@ -42,6 +42,15 @@ test('the benchmark run shows the same bytes and ends with the same status', asy
   assert.deepStrictEqual(web.printouts, [], 'no printout without an "A"');
 });
 
+test('on a light page background the run shows the black screen, as natively', async () => {
+  const steps = benchmarkScript();
+  const web = await runWeb(steps, { background: '#ffffff' });
+  const native = runNative(steps, temporaryDirectory(), { background: 'rgb:ffff/ffff/ffff' });
+  assertSameBytes(web.output, native.output, 'the screens');
+  // The black background comes with the first colour.
+  assert.ok(web.output.toString('latin1').includes('\x1b[c\x1b[0;40;94m'), 'black behind the first text');
+});
+
 test('the result file is the native one, byte for byte, and reaches the page once', async () => {
   const steps = answeringYes(benchmarkScript(), fileOffer);
   const web = await runWeb(steps);
@@ -53,6 +62,8 @@ test('the result file is the native one, byte for byte, and reaches the page onc
   assert.strictEqual(web.files.length, 1);
   assertSameBytes(web.files[0], nativeFile, 'the result files');
   assertSameBytes(Buffer.from(web.fs.readFile('vysledek.txt')), nativeFile, 'the file in the file system');
+  // A new file under the usual umask of 022.
+  assert.strictEqual(web.fs.stat('vysledek.txt').mode & 0o7777, 0o644);
   // Code page 437 and CR LF, as a DOS viewer wants them.
   assert.strictEqual(nativeFile.length, 2025 + 0 + nativeFile.toString('latin1').split('\r\n')[30].length + 2);
   assert.ok(nativeFile.includes(Buffer.from([0xc9, 0xcd, 0xcd])), 'box characters in code page 437');
