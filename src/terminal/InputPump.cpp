@@ -20,16 +20,25 @@ KeyDecoder::Millis monotonicMillis() {
 InputPump::InputPump(int fd, bool utf8, SystemIo& io) : fd_(fd), io_(io), decoder_(utf8) {}
 
 InputPump::Wait InputPump::wait(std::optional<KeyDecoder::Millis> until, bool signalsWake) {
-    const sigset_t wake = SignalHandlers::wakeSignals();
-    sigset_t before;
-    ::sigprocmask(SIG_BLOCK, &wake, &before);
     auto woke = [] {
         // The break flag stays until the console takes it; the others are
         // one wake each.
         return SignalHandlers::takeWoken() || SignalHandlers::breakPending();
     };
+    // A signal after the look at the flags leaves a byte in the wake pipe,
+    // which ends the wait at once. Without the pipe, the wake signals are
+    // held back from the look to the wait, and ppoll lets them in.
+    const int wakeFd = signalsWake ? SignalHandlers::wakeFd() : -1;
+    const bool masked = signalsWake && wakeFd < 0;
+    sigset_t before;
+    if (masked) {
+        const sigset_t wake = SignalHandlers::wakeSignals();
+        ::sigprocmask(SIG_BLOCK, &wake, &before);
+    }
     if (signalsWake && woke()) {
-        ::sigprocmask(SIG_SETMASK, &before, nullptr);
+        if (masked) {
+            ::sigprocmask(SIG_SETMASK, &before, nullptr);
+        }
         return Wait::interrupted;
     }
     timespec limit{};
@@ -41,31 +50,48 @@ InputPump::Wait InputPump::wait(std::optional<KeyDecoder::Millis> until, bool si
         limit.tv_nsec = static_cast<long>((left % 1000) * 1000000);
         limitPointer = &limit;
     }
-    sigset_t during = before;
-    SignalHandlers::letWakeSignalsIn(during);
-    pollfd request{fd_, POLLIN, 0};
-    const int ready = io_.poll(&request, 1, limitPointer, &during);
+    sigset_t during;
+    if (masked) {
+        during = before;
+        SignalHandlers::letWakeSignalsIn(during);
+    }
+    // A negative descriptor is not watched.
+    pollfd requests[2] = {{fd_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    const int ready = io_.poll(requests, 2, limitPointer, masked ? &during : nullptr);
     const int error = errno;
-    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (masked) {
+        ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    }
+    // A handler that ran during the wait left its byte too.
+    const bool pipeSpoke = wakeFd >= 0 && (ready < 0 ? error == EINTR : requests[1].revents != 0);
+    if (pipeSpoke) {
+        SignalHandlers::drainWakes();
+    }
     if (ready < 0) {
         if (error != EINTR) {
             return Wait::gone;
         }
         return signalsWake && woke() ? Wait::interrupted : Wait::again;
     }
+    if (pipeSpoke && woke()) {
+        return Wait::interrupted;
+    }
     if (ready == 0) {
         return Wait::timedOut;
     }
-    if ((request.revents & POLLNVAL) != 0) {
+    if ((requests[0].revents & POLLNVAL) != 0) {
         return Wait::gone;
+    }
+    if (requests[0].revents == 0) {
+        return Wait::again;  // only a wake whose flag was taken already
     }
     // POLLIN, and also POLLHUP or POLLERR: the read tells which.
     return Wait::ready;
 }
 
 bool InputPump::readAvailable() {
-    std::uint8_t bytes[256];
-    const ssize_t count = io_.read(fd_, reinterpret_cast<char*>(bytes), sizeof bytes);
+    std::uint8_t* const bytes = readBuffer_.data();
+    const ssize_t count = io_.read(fd_, reinterpret_cast<char*>(bytes), readBuffer_.size());
     if (count == 0) {
         return false;  // end of file: the terminal hung up
     }
@@ -83,16 +109,18 @@ bool InputPump::readAvailable() {
 void InputPump::settle() { decoder_.timeout(monotonicMillis(), *this); }
 
 bool InputPump::takeKey(Key& key) {
-    if (keys_.empty()) {
+    if (count_ == 0) {
         return false;
     }
-    key = keys_.front();
-    keys_.pop_front();
+    key = keys_[first_];
+    first_ = (first_ + 1) % maxQueued;
+    --count_;
     return true;
 }
 
 void InputPump::discard() {
-    keys_.clear();
+    first_ = 0;
+    count_ = 0;
     decoder_.reset();
 }
 
@@ -108,8 +136,9 @@ void InputPump::expectReplies(KeyDecoder::Millis askedAt, bool background) {
 void InputPump::take(const InputEvent& event) {
     switch (event.kind) {
     case InputEvent::Kind::key:
-        if (keys_.size() < maxQueued) {
-            keys_.push_back(event.key);
+        if (count_ < maxQueued) {
+            keys_[(first_ + count_) % maxQueued] = event.key;
+            ++count_;
         }
         break;
     case InputEvent::Kind::cursorReport:

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <array>
 #include <optional>
 
 #include "console/KeyDecoder.h"
@@ -14,13 +14,15 @@ namespace kadlemor {
 // Now on the monotonic clock, in the key decoder's milliseconds.
 KeyDecoder::Millis monotonicMillis();
 
-// The terminal's input: waits with poll and a deadline, reads what arrived,
-// decodes it, and keeps the keys in order and the answers to a query apart.
-// Keys typed ahead are kept up to maxQueued; what comes beyond is dropped,
-// as the terminal's own input queue drops what overflows it.
+// The terminal's input: waits with poll and a deadline, reads what arrived
+// (as much as the terminal's own input queue holds, in one read), decodes it,
+// and keeps the keys in order and the answers to a query apart. Keys typed
+// ahead are kept in a ring of maxQueued; what comes beyond is dropped, as the
+// terminal's own input queue drops what overflows it.
 class InputPump final : private InputSink {
 public:
     static constexpr std::size_t maxQueued = 4096;
+    static constexpr std::size_t readSize = 4096;
 
     // Every read and wait goes through `io`, which must outlive the pump.
     InputPump(int fd, bool utf8, SystemIo& io = systemIo());
@@ -34,8 +36,8 @@ public:
     };
     // Waits until a byte can be read or `until` passes. With `signalsWake`,
     // the break key, a resize or a continue (pending already or arriving
-    // meanwhile) ends the wait; they are blocked between the look at their
-    // flags and the wait, so one in that gap still wakes it.
+    // meanwhile) ends the wait; one in the gap between the look at their
+    // flags and the wait still wakes it, by the handlers' wake pipe.
     Wait wait(std::optional<KeyDecoder::Millis> until, bool signalsWake);
     // Reads what has arrived and decodes it; false when the terminal is gone
     // (end of file or a failing read).
@@ -44,7 +46,7 @@ public:
     void settle();
     std::optional<KeyDecoder::Millis> deadline() const { return decoder_.deadline(); }
 
-    bool hasKey() const { return !keys_.empty(); }
+    bool hasKey() const { return count_ != 0; }
     // The next key typed, if any is queued.
     bool takeKey(Key& key);
     // Drops the queued keys and whatever the decoder holds.
@@ -64,7 +66,12 @@ private:
     int fd_;
     SystemIo& io_;
     KeyDecoder decoder_;
-    std::deque<Key> keys_;
+    // The queued keys: count_ of them from first_ on, wrapping at the end.
+    std::array<Key, maxQueued> keys_{};
+    std::size_t first_ = 0;
+    std::size_t count_ = 0;
+    // Kept off the stack, which may be small.
+    std::array<std::uint8_t, readSize> readBuffer_{};
     std::optional<CellPosition> reported_;
     std::optional<ReportedColour> background_;
     bool attributesSeen_ = false;

@@ -144,6 +144,7 @@ KeyResult PosixTerminal::readKey(Key& key) {
         if (s.pump.takeKey(key)) {
             return KeyResult::key;
         }
+        s.device->sendOwed();
         switch (s.pump.wait(s.pump.deadline(), true)) {
         case InputPump::Wait::interrupted:
             return KeyResult::interrupted;

@@ -22,6 +22,16 @@ volatile std::sig_atomic_t resizeRecorded = 0;
 volatile std::sig_atomic_t resumed = 0;
 volatile std::sig_atomic_t woken = 0;
 
+// The pipe a signal that wakes a key wait writes to; -1 while there is none.
+volatile std::sig_atomic_t wakeReadEnd = -1;
+volatile std::sig_atomic_t wakeWriteEnd = -1;
+
+// The actions found when the handlers went in. A handler that runs between
+// its install and the putting back of an inherited ignore looks here, so
+// the signal stays ignored even then. Null while no handlers are in place.
+std::atomic<const struct sigaction*> found{nullptr};
+static_assert(std::atomic<const struct sigaction*>::is_always_lock_free);
+
 // The terminal the handlers restore, lend and take back; null while none.
 std::atomic<TerminalDevice*> terminal{nullptr};
 static_assert(std::atomic<TerminalDevice*>::is_always_lock_free);
@@ -99,14 +109,33 @@ Role roleOf(int signalNumber) {
     return Role::none;
 }
 
+bool ignoredWhenFound(int signalNumber) {
+    const struct sigaction* actions = found.load();
+    return actions != nullptr && actions[signalNumber].sa_handler == SIG_IGN;
+}
+
+// A byte in the pipe wakes the key wait even where the signal came just
+// before it; a full pipe has a wake waiting already.
+void wake() {
+    woken = 1;
+    const int fd = wakeWriteEnd;
+    if (fd >= 0) {
+        const int error = errno;
+        const char byte = 1;
+        const ssize_t ignored = ::write(fd, &byte, 1);
+        (void)ignored;
+        errno = error;
+    }
+}
+
 extern "C" void onBreak(int) {
     breakRequested = 1;
-    woken = 1;
+    wake();
 }
 
 extern "C" void onResize(int) {
     resizeRecorded = 1;
-    woken = 1;
+    wake();
 }
 
 // The temporary file removed and the fed child told to end, before the
@@ -123,6 +152,9 @@ void tidyUp() {
 }
 
 extern "C" void onEnding(int signalNumber) {
+    if (ignoredWhenFound(signalNumber)) {
+        return;
+    }
     tidyUp();
     if (TerminalDevice* device = terminal.load()) {
         device->emergencyRestore();
@@ -134,6 +166,9 @@ extern "C" void onEnding(int signalNumber) {
 // default action as soon as the handler returns and unblocks it; a fault
 // that returns to its instruction would come again all the same.
 extern "C" void onCrash(int signalNumber) {
+    if (ignoredWhenFound(signalNumber)) {
+        return;
+    }
     const int error = errno;
     tidyUp();
     if (TerminalDevice* device = terminal.load()) {
@@ -147,13 +182,16 @@ void takeBackAndWake(TerminalDevice* device) {
     if (device != nullptr && device->takeBack()) {
         resumed = 1;
     }
-    woken = 1;
+    wake();
 }
 
 // The terminal back to the shell, then the stop itself by the default
 // action. Execution goes on here once continued (or at once where the
 // process group is orphaned and the kernel discards the stop).
 extern "C" void onStop(int signalNumber) {
+    if (ignoredWhenFound(signalNumber)) {
+        return;
+    }
     const int error = errno;
     TerminalDevice* device = terminal.load();
     if (device != nullptr) {
@@ -247,18 +285,33 @@ SignalHandlers::SignalHandlers(TerminalDevice& device) {
     alternate.ss_sp = stack_.get();
     alternate.ss_size = size;
     stackInstalled_ = ::sigaltstack(&alternate, &previousStack_) == 0;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+        wakeRead_.reset(ends[0]);
+        wakeWrite_.reset(ends[1]);
+        wakeReadEnd = ends[0];
+        wakeWriteEnd = ends[1];
+    }
+    // One call per signal: the install itself tells what was there before.
+    // An inherited ignore is put straight back, and a signal meanwhile finds
+    // it in `found` and is ignored all the same.
+    found.store(previous_.data());
     for (int s = 1; s < NSIG; ++s) {
         const Role role = roleOf(s);
         struct sigaction& previous = previous_[static_cast<std::size_t>(s)];
-        if (role == Role::none || ::sigaction(s, nullptr, &previous) != 0) {
+        if (role == Role::none) {
+            continue;
+        }
+        const struct sigaction action = actionFor(role);
+        if (::sigaction(s, &action, &previous) != 0) {
             continue;
         }
         const bool keepsIgnore = role != Role::breakKey && role != Role::resize;
         if (keepsIgnore && previous.sa_handler == SIG_IGN) {
+            ::sigaction(s, &previous, nullptr);
             continue;
         }
-        const struct sigaction action = actionFor(role);
-        installed_[static_cast<std::size_t>(s)] = ::sigaction(s, &action, nullptr) == 0;
+        installed_[static_cast<std::size_t>(s)] = true;
     }
 }
 
@@ -268,7 +321,12 @@ SignalHandlers::~SignalHandlers() {
             ::sigaction(s, &previous_[static_cast<std::size_t>(s)], nullptr);
         }
     }
+    found.store(nullptr);
     terminal.store(nullptr);
+    wakeWriteEnd = -1;
+    wakeReadEnd = -1;
+    wakeWrite_.reset();
+    wakeRead_.reset();
     if (stackInstalled_) {
         ::sigaltstack(&previousStack_, nullptr);
     }
@@ -283,6 +341,15 @@ bool SignalHandlers::takeResize() { return take(resizeRecorded); }
 bool SignalHandlers::takeResumed() { return take(resumed); }
 
 bool SignalHandlers::takeWoken() { return take(woken); }
+
+int SignalHandlers::wakeFd() { return wakeReadEnd; }
+
+void SignalHandlers::drainWakes() {
+    const int fd = wakeReadEnd;
+    char bytes[64];
+    while (fd >= 0 && ::read(fd, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes)) {
+    }
+}
 
 sigset_t SignalHandlers::wakeSignals() {
     sigset_t set;

@@ -6,6 +6,8 @@
 #include <array>
 #include <memory>
 
+#include "console/UniqueFd.h"
+
 namespace kadlemor {
 
 class TerminalDevice;
@@ -30,7 +32,10 @@ class TerminalDevice;
 // A stop, an ending or a crash signal inherited as ignored stays ignored
 // (nohup's SIGHUP; a shell's SIGQUIT for a background job; the SIGPIPE and
 // SIGXFSZ the process ignores for its own sake). The break key, the resize
-// and the continue wake a key wait. Only the break key interrupts other
+// and the continue wake a key wait, through a pipe of their own that the
+// wait watches beside the terminal: one that comes between the look at the
+// flags and the wait leaves a byte there, so no signal is ever blocked on
+// the way to a wait. Only the break key interrupts other
 // calls (no SA_RESTART); the rest restart what they interrupt, so setting raw
 // mode from the background stops the program until `fg` and then goes
 // through, and a resize during the printout leaves the spooler alone. The
@@ -55,8 +60,13 @@ public:
     // True once after a signal that wakes a key wait came; clears it.
     static bool takeWoken();
 
-    // The signals that wake a key wait: blocked from the look at the flags
-    // to the wait itself, which lets them in.
+    // Readable once a signal that wakes a key wait has come; -1 without
+    // handlers (or where the pipe could not be made).
+    static int wakeFd();
+    // Empties the pipe behind wakeFd; the flags say what came.
+    static void drainWakes();
+    // Without the pipe, the signals that wake a key wait: blocked from the
+    // look at the flags to the wait itself, which lets them in.
     static sigset_t wakeSignals();
     // `mask` without the signals that wake a key wait.
     static void letWakeSignalsIn(sigset_t& mask);
@@ -78,6 +88,8 @@ public:
 private:
     std::array<struct sigaction, NSIG> previous_{};
     std::array<bool, NSIG> installed_{};
+    UniqueFd wakeRead_;
+    UniqueFd wakeWrite_;
     std::unique_ptr<char[]> stack_;
     stack_t previousStack_{};
     bool stackInstalled_ = false;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "terminal/SignalHandlers.h"
 #include "terminal/SystemReason.h"
@@ -115,11 +116,41 @@ bool TerminalDevice::enterRaw(std::string& reason) {
         restore(false, TCSANOW);
         return false;
     }
-    write(sequences_.autowrapOff);
+    owesAutowrap_ = sequences_.autowrapOff.empty() ? 0 : 1;
     return true;
 }
 
 void TerminalDevice::write(std::string_view bytes) {
+    if (owesAutowrap_ == 0) {
+        writeBytes(bytes);
+        return;
+    }
+    // The start-up query and the switch fit with room to spare; anything
+    // larger goes out behind it in a write of its own.
+    char room[256];
+    if (sequences_.autowrapOff.size() + bytes.size() > sizeof room) {
+        owesAutowrap_ = 0;
+        writeBytes(sequences_.autowrapOff);
+        writeBytes(bytes);
+        return;
+    }
+    writeBytes(withOwed(bytes, room, sizeof room));
+}
+
+std::string_view TerminalDevice::withOwed(std::string_view bytes, char* room, std::size_t size) {
+    const std::string_view off = sequences_.autowrapOff;
+    if (owesAutowrap_ == 0 || off.size() + bytes.size() > size) {
+        return bytes;
+    }
+    owesAutowrap_ = 0;
+    std::memcpy(room, off.data(), off.size());
+    if (!bytes.empty()) {
+        std::memcpy(room + off.size(), bytes.data(), bytes.size());
+    }
+    return {room, off.size() + bytes.size()};
+}
+
+void TerminalDevice::writeBytes(std::string_view bytes) {
     if (stalled_) {
         writeAtOnce(bytes);
         return;
@@ -152,12 +183,13 @@ void TerminalDevice::restore(bool send, int when) {
     ::sigprocmask(SIG_BLOCK, &jobControl, &before);
     // Lent, the terminal is the shell's, in the found settings already.
     if (armed_ != 0 && lent_ == 0) {
+        char room[64];
         if (send && stalled_) {
-            writeAtOnce(sequences_.end);
+            writeAtOnce(withOwed(sequences_.end, room, sizeof room));
         } else if (send) {
             // Nothing more can be done for a failing terminal.
-            stalled_ = writeAll(io_, fd_.get(), sequences_.end, Interruption::retried,
-                                SignalHandlers::breakPending) == WriteEnd::cut;
+            stalled_ = writeAll(io_, fd_.get(), withOwed(sequences_.end, room, sizeof room),
+                                Interruption::retried, SignalHandlers::breakPending) == WriteEnd::cut;
         }
         if (stalled_ && when != TCSANOW) {
             // Draining a terminal that does not read would never end.
@@ -190,14 +222,16 @@ bool TerminalDevice::ownsTerminal() const { return ::tcgetpgrp(fd_.get()) == ::g
 void TerminalDevice::emergencyRestore() {
     if (armed_ != 0 && lent_ == 0) {
         ::tcsetattr(fd_.get(), TCSANOW, &found_);
-        writeAtOnce(sequences_.end);
+        char room[64];
+        writeAtOnce(withOwed(sequences_.end, room, sizeof room));
     }
 }
 
 void TerminalDevice::lend() {
     if (armed_ != 0 && lent_ == 0 && ownsTerminal()) {
         ::tcsetattr(fd_.get(), TCSANOW, &found_);
-        writeAtOnce(sequences_.end);
+        char room[64];
+        writeAtOnce(withOwed(sequences_.end, room, sizeof room));
         lent_ = 1;
     }
 }

@@ -3,6 +3,7 @@
 #include <termios.h>
 
 #include <csignal>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,13 +43,21 @@ public:
     // From TIOCGWINSZ: 80 by 25 where it cannot tell, at most 4096 by 4096.
     ScreenSize size() const;
 
-    // Raw mode for the run, then autowrap off. False, with the reason and the
-    // settings put back, where the terminal refuses.
+    // Raw mode for the run. Autowrap off is owed from then on, and goes out
+    // in front of the first bytes written (the start-up query), or before
+    // the first key wait or the end where nothing was written. False, with
+    // the reason and the settings put back, where the terminal refuses.
     bool enterRaw(std::string& reason);
     // Every byte; a terminal that is gone ends the program. A break key while
     // the terminal takes nothing cuts the write short, and every write after
     // it takes only what the terminal takes at once.
     void write(std::string_view bytes);
+    // The autowrap switch where it is still owed; before a wait.
+    void sendOwed() {
+        if (owesAutowrap_ != 0) {
+            write({});
+        }
+    }
 
     // The found settings, once; `send` adds the end sequence first. `when`
     // is tcsetattr's: TCSAFLUSH drops keys typed after the last read.
@@ -72,6 +81,12 @@ private:
     bool ownsTerminal() const;
     // What the terminal takes at once of the bytes; the rest is dropped.
     void writeAtOnce(std::string_view bytes);
+    // Every byte, as write() promises, with nothing owed put in front.
+    void writeBytes(std::string_view bytes);
+    // `bytes` behind the owed autowrap switch, joined in `room` (which takes
+    // both), and the switch no longer owed; `bytes` alone where nothing is
+    // owed. Async-signal-safe.
+    std::string_view withOwed(std::string_view bytes, char* room, std::size_t size);
 
     UniqueFd fd_;
     // The same terminal, non-blocking; closed where it could not be opened.
@@ -87,6 +102,8 @@ private:
     volatile std::sig_atomic_t armed_ = 0;
     // Given back to the shell for a stop, not yet taken back.
     volatile std::sig_atomic_t lent_ = 0;
+    // Autowrap off is yet to be sent.
+    volatile std::sig_atomic_t owesAutowrap_ = 0;
 };
 
 }  // namespace kadlemor

@@ -81,6 +81,50 @@ TEST_F(InputPumpTest, TypedAheadKeysAreBoundedAndAnswersStillCount) {
     EXPECT_EQ(keys(), "xyz");
 }
 
+// A paste is read in pieces of a few kilobytes, each as one read.
+TEST_F(InputPumpTest, APasteIsReadFourKilobytesAtATime) {
+    std::string paste;
+    for (int i = 0; i < 3 * 4096; ++i) {
+        paste += static_cast<char>('a' + i % 26);
+    }
+    send(paste);
+    std::string taken;
+    int reads = 0;
+    while (taken.size() < paste.size() &&
+           pump_->wait(monotonicMillis() + 1000, false) == InputPump::Wait::ready) {
+        ASSERT_TRUE(pump_->readAvailable());
+        ++reads;
+        taken += keys();
+    }
+    EXPECT_EQ(taken, paste);
+    EXPECT_EQ(reads, 3);
+}
+
+// Keys taken from the front make room at the back: the order holds across
+// the queue's wrap, and so does its bound.
+TEST_F(InputPumpTest, TheQueueKeepsItsOrderAndBoundAcrossItsWrap) {
+    auto letters = [](char first, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            text += static_cast<char>(first + i % 26);
+        }
+        return text;
+    };
+    const std::string before = letters('a', 4000);
+    send(before);
+    ASSERT_NO_FATAL_FAILURE(pumpAll());
+    Key key;
+    std::string front;
+    for (int i = 0; i < 3000 && pump_->takeKey(key); ++i) {
+        front += static_cast<char>(key.code);
+    }
+    EXPECT_EQ(front, before.substr(0, 3000));
+    const std::string after = letters('A', 3200);
+    send(after);
+    ASSERT_NO_FATAL_FAILURE(pumpAll());
+    EXPECT_EQ(keys(), before.substr(3000) + after.substr(0, 3096));
+}
+
 TEST_F(InputPumpTest, KeysKeepTheirOrderAroundTheAnswers) {
     pump_->expectReplies(monotonicMillis());
     send("a\x1b[3;4Rb\x1b[?1;2cc");

@@ -873,15 +873,18 @@ TEST_F(PtyFixture, RestoreIsOnceAndClosingPutsTheHandlersBack) {
     EXPECT_EQ(screen_, "\x1b[?7l\x1b[0m\x1b[?7h\x1b[?25h");
 }
 
-// Started with an ending signal ignored (nohup's SIGHUP, a shell's SIGQUIT
-// for a background job), the program keeps it ignored.
+// Started with an ending or a crash signal ignored (nohup's SIGHUP, a
+// shell's SIGQUIT for a background job), the program keeps it ignored.
 TEST_F(PtyFixture, AnEndingSignalInheritedAsIgnoredStaysIgnored) {
-    for (int signal : {SIGHUP, SIGQUIT, SIGUSR1}) {
+    for (int signal : {SIGHUP, SIGQUIT, SIGUSR1, SIGTERM, SIGRTMIN + 1, SIGTRAP}) {
         SCOPED_TRACE(signal);
         spawn([&] {
             ::signal(signal, SIG_IGN);
             auto terminal = openOrExit();
-            say("ready");
+            // Still the disposition itself, as a program started from here inherits it.
+            struct sigaction now {};
+            ::sigaction(signal, nullptr, &now);
+            say(now.sa_handler == SIG_IGN ? "ready, ignored" : "ready, handled");
             Key key;
             for (;;) {
                 if (terminal->readKey(key) == KeyResult::key) {
@@ -892,7 +895,7 @@ TEST_F(PtyFixture, AnEndingSignalInheritedAsIgnoredStaysIgnored) {
                 }
             }
         });
-        ASSERT_EQ(heard(), "ready");
+        ASSERT_EQ(heard(), "ready, ignored");
         ::kill(pid_, signal);
         type("q");
         EXPECT_EQ(heard(), "113:0");
@@ -1117,6 +1120,112 @@ TEST_F(PtyFixture, AWriteThatFindsTheTerminalGoneEndsAsAHangup) {
     expectRestored();
     drainQuietly();
     EXPECT_EQ(screen_, "\x1b[?7lseen");
+}
+
+// Every write, as the terminal was sent it.
+class RecordingIo final : public TerminalIo {
+public:
+    ssize_t write(int fd, const char* bytes, std::size_t length) override {
+        writes.emplace_back(bytes, length);
+        return ::write(fd, bytes, length);
+    }
+    int waitWritable(int fd) override {
+        pollfd request{fd, POLLOUT, 0};
+        return ::poll(&request, 1, -1);
+    }
+    std::vector<std::string> writes;
+};
+
+// The writes one to a line, ESC shown as ^[.
+std::string shownWrites(const std::vector<std::string>& writes) {
+    std::string shown;
+    for (const std::string& w : writes) {
+        for (char c : w) {
+            shown += c == '\x1b' ? std::string("^[") : std::string(1, c);
+        }
+        shown += "|";
+    }
+    return shown;
+}
+
+// Autowrap off and the start-up query go out in one write.
+TEST_F(PtyFixture, TheAutowrapSwitchTravelsWithTheStartQuery) {
+    struct Case {
+        const char* name;
+        const char* noColor;  // null: not set
+        const char* term;
+        const char* writes;
+    };
+    const Case cases[] = {
+        {"usual", nullptr, "xterm-256color", "^[[?7l^[[6n^[]11;?^[\\^[[c|"},
+        {"no colour", "1", "xterm-256color", "^[[?7l^[[6n^[[c|"},
+        {"dumb: nothing at all", nullptr, "dumb", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        spawn([&] {
+            if (c.noColor != nullptr) {
+                ::setenv("NO_COLOR", c.noColor, 1);
+            }
+            ::setenv("TERM", c.term, 1);
+            RecordingIo io;
+            std::string reason;
+            auto terminal = PosixTerminal::open(reason, io);
+            if (!terminal) {
+                ::_exit(91);
+            }
+            terminal->startCursor();
+            say(shownWrites(io.writes));
+            terminal->endProgram(0);
+        });
+        EXPECT_EQ(heard(), c.writes);
+        EXPECT_EQ(waitChild().status, 0);
+        drainQuietly();
+        closeReport();
+    }
+}
+
+// Each signal that wakes the key wait wakes it once, whether it came during
+// the start-up query's wait (which it does not cut short) or while the
+// program was busy; the wait after it sleeps, without spinning on what the
+// wake left behind.
+TEST_F(PtyFixture, AWakeIsTakenOnceAndLeavesNoBusyWait) {
+    spawn([&] {
+        auto terminal = openOrExit();
+        terminal->startCursor();
+        say("asked");
+        busyFor(300);
+        Key key;
+        for (;;) {
+            if (terminal->readKey(key) == KeyResult::key) {
+                say(keyText(key));
+                if (key.code == 'q') {
+                    terminal->endProgram(0);
+                }
+                continue;
+            }
+            std::string line = "woken";
+            line += terminal->takeBreakRequest() ? " break" : "";
+            ScreenSize size;
+            std::optional<CellPosition> cursor;
+            line += terminal->takeResize(size, cursor) ? " resize" : "";
+            say(line);
+        }
+    });
+    ASSERT_TRUE(screenShows(startQuery));
+    winsize ws{};
+    ws.ws_col = 90;
+    ws.ws_row = 30;
+    ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &ws), 0);
+    ASSERT_EQ(heard(), "asked");
+    ::kill(pid_, SIGINT);
+    EXPECT_EQ(heard(), "woken break resize");
+    ::usleep(300000);  // a spinning wait would burn this time
+    type("q");
+    EXPECT_EQ(heard(), "113:0");
+    ChildEnd end = waitChild();
+    EXPECT_EQ(end.status, 0);
+    EXPECT_LT(end.cpuSeconds, 0.15);
 }
 
 // The hangup that closing the master sends is ignored here, so the end comes
