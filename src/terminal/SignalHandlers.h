@@ -6,7 +6,7 @@
 #include <array>
 #include <memory>
 
-#include "console/UniqueFd.h"
+#include "terminal/UniqueFd.h"
 
 namespace kadlemor {
 

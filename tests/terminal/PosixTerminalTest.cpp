@@ -585,8 +585,8 @@ TEST_F(PtyFixture, CtrlCInterruptsACallBlockedElsewhere) {
 }
 
 // A continue that came while the signal was blocked (as it is while the
-// terminal is being restored) wakes the next key wait: the terminal may have
-// to be taken back.
+// terminal is being restored, which lets it in again at its end) wakes the
+// next key wait: the terminal may have to be taken back.
 TEST_F(PtyFixture, AContinueHeldBackWakesTheNextKeyWait) {
     spawn([&] {
         auto terminal = openOrExit();
@@ -595,6 +595,7 @@ TEST_F(PtyFixture, AContinueHeldBackWakesTheNextKeyWait) {
         sigaddset(&cont, SIGCONT);
         ::sigprocmask(SIG_BLOCK, &cont, nullptr);
         ::raise(SIGCONT);
+        ::sigprocmask(SIG_UNBLOCK, &cont, nullptr);
         say("ready");
         Key key;
         say(terminal->readKey(key) == KeyResult::interrupted ? "woken" : "key " + keyText(key));
@@ -1122,20 +1123,6 @@ TEST_F(PtyFixture, AWriteThatFindsTheTerminalGoneEndsAsAHangup) {
     EXPECT_EQ(screen_, "\x1b[?7lseen");
 }
 
-// Every write, as the terminal was sent it.
-class RecordingIo final : public TerminalIo {
-public:
-    ssize_t write(int fd, const char* bytes, std::size_t length) override {
-        writes.emplace_back(bytes, length);
-        return ::write(fd, bytes, length);
-    }
-    int waitWritable(int fd) override {
-        pollfd request{fd, POLLOUT, 0};
-        return ::poll(&request, 1, -1);
-    }
-    std::vector<std::string> writes;
-};
-
 // The writes one to a line, ESC shown as ^[.
 std::string shownWrites(const std::vector<std::string>& writes) {
     std::string shown;
@@ -1168,14 +1155,19 @@ TEST_F(PtyFixture, TheAutowrapSwitchTravelsWithTheStartQuery) {
                 ::setenv("NO_COLOR", c.noColor, 1);
             }
             ::setenv("TERM", c.term, 1);
-            RecordingIo io;
+            // Every write, as the terminal was sent it.
+            std::vector<std::string> writes;
+            testing::WriteStandIn io([&](int fd, const char* bytes, std::size_t length) {
+                writes.emplace_back(bytes, length);
+                return ::write(fd, bytes, length);
+            });
             std::string reason;
             auto terminal = PosixTerminal::open(reason, io);
             if (!terminal) {
                 ::_exit(91);
             }
             terminal->startCursor();
-            say(shownWrites(io.writes));
+            say(shownWrites(writes));
             terminal->endProgram(0);
         });
         EXPECT_EQ(heard(), c.writes);
