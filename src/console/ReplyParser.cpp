@@ -162,6 +162,9 @@ ReplyParser::Answer ReplyParser::csiByte(std::uint8_t byte, std::optional<InputE
         return byte == 'R' && reportForm_ ? Answer::complete : Answer::notMine;
     }
     const bool first = csiLength_ == 0;
+    // Only the bytes the key decoder keeps decide whether the sequence still
+    // has a report's form.
+    const bool kept = csiLength_ < maxSequence;
     if (csiLength_ <= maxSequence) {
         ++csiLength_;
     }
@@ -177,13 +180,11 @@ ReplyParser::Answer ReplyParser::csiByte(std::uint8_t byte, std::optional<InputE
     } else if (byte < 0x30) {
         intermediate_ = true;
     }
-    // Only the bytes the key decoder keeps decide whether the sequence still
-    // looks like an answer.
-    if (csiLength_ <= maxSequence && !(isDigit(byte) || byte == ';' || (byte == '?' && first))) {
+    const bool reportByte = isDigit(byte) || byte == ';' || (byte == '?' && first);
+    if (kept && !reportByte) {
         reportForm_ = false;
     }
-    const bool continues = isDigit(byte) || byte == ';' || (byte == '?' && first);
-    return continues && reportForm_ ? Answer::partial : Answer::notMine;
+    return reportByte && reportForm_ ? Answer::partial : Answer::notMine;
 }
 
 // The string has begun as the background answer while it is expected:

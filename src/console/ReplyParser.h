@@ -29,13 +29,17 @@ struct InputEvent {
 
 // Tells the terminal's answers to our queries apart from keys. The key
 // decoder offers it every byte before reading the byte itself, and the
-// answer says what the bytes since the last ESC are:
+// answer says what the bytes since the last ESC are, this one included:
 //
-//   partial   they have the form of an answer so far and may still be one;
+//   partial   the form of an answer so far (ESC [ with digits and ';', a
+//             '?' first; ESC ] and the background answer's beginning), so
+//             they may still become one and are worth waiting for;
 //   complete  this byte ends an answer's form: `reply` holds the answer, or
 //             nothing where the form is no answer here (a report nobody
-//             asked for, which may be Ctrl+F3, or a malformed colour);
-//   notMine   they cannot be an answer.
+//             asked for, which may be Ctrl+F3; a colour answer malformed or
+//             aborted), and then the key decoder reads the bytes as usual;
+//   notMine   no answer's form. The device attributes, whose parameters
+//             may hold anything, still end in an answer.
 //
 // Device attributes, ESC [ ? ... c, are always an answer: they end the wait
 // for the others, which the terminal sends before them. A cursor position
