@@ -134,6 +134,13 @@ void reportParameters(const std::string& bytes, int& row, int& column) {
     column = column == 0 ? 1 : column;
 }
 
+// The events of one call, in order.
+class EventLog final : public InputSink {
+public:
+    void take(const InputEvent& event) override { events.push_back(event); }
+    std::vector<InputEvent> events;
+};
+
 class Harness {
 public:
     explicit Harness(bool utf8) : decoder_(utf8), utf8_(utf8) {}
@@ -141,8 +148,8 @@ public:
     void feed(std::uint8_t byte, Millis gap) {
         now_ += gap;
         expireOwed();
-        events_.clear();
-        decoder_.feed(byte, now_, events_);
+        log_.events.clear();
+        decoder_.feed(byte, now_, log_);
         observe();
     }
 
@@ -191,9 +198,9 @@ public:
                 due = *owedUntil_;
             }
             pass(due - now_ - 1, true);
-            require(events_.empty(), "a lone ESC settled before its time");
+            require(log_.events.empty(), "a lone ESC settled before its time");
             pass(1, true);
-            require(events_.size() == 1 && events_[0].kind == InputEvent::Kind::key && events_[0].key.code == 27,
+            require(log_.events.size() == 1 && log_.events[0].kind == InputEvent::Kind::key && log_.events[0].key.code == 27,
                     "a lone ESC did not become Esc when its time was up");
             return;
         }
@@ -202,7 +209,7 @@ public:
         feed(static_cast<std::uint8_t>(bytes[0]), gap);
         for (std::size_t i = 1; i + 1 < bytes.size(); ++i) {
             feed(static_cast<std::uint8_t>(bytes[i]), gap);
-            require(events_.empty(), "an event in the middle of an escape sequence");
+            require(log_.events.empty(), "an event in the middle of an escape sequence");
         }
         feed(static_cast<std::uint8_t>(bytes.back()), gap);
 
@@ -221,25 +228,25 @@ public:
         }
         switch (means) {
         case Planted::Means::key:
-            require(events_.size() == 1 && events_[0].kind == InputEvent::Kind::key &&
-                        events_[0].key.code == 0 && events_[0].key.scan == (p.means == Planted::Means::key ? p.scan : 61),
+            require(log_.events.size() == 1 && log_.events[0].kind == InputEvent::Kind::key &&
+                        log_.events[0].key.code == 0 && log_.events[0].key.scan == (p.means == Planted::Means::key ? p.scan : 61),
                     "an escape sequence did not give exactly its key");
             break;
         case Planted::Means::nothing:
-            require(events_.empty(), "a sequence that means nothing gave an event");
+            require(log_.events.empty(), "a sequence that means nothing gave an event");
             break;
         case Planted::Means::report:
-            require(events_.size() == 1 && events_[0].kind == InputEvent::Kind::cursorReport &&
-                        events_[0].position.row == row && events_[0].position.column == column,
+            require(log_.events.size() == 1 && log_.events[0].kind == InputEvent::Kind::cursorReport &&
+                        log_.events[0].position.row == row && log_.events[0].position.column == column,
                     "a cursor report did not come out as one");
             break;
         case Planted::Means::attributes:
-            require(events_.size() == 1 && events_[0].kind == InputEvent::Kind::deviceAttributes,
+            require(log_.events.size() == 1 && log_.events[0].kind == InputEvent::Kind::deviceAttributes,
                     "a device attributes reply did not come out as one");
             require(!decoder_.cursorReportExpected(), "a cursor report is still expected after the attributes");
             break;
         case Planted::Means::background:
-            require(events_.size() == 1 && events_[0].kind == InputEvent::Kind::backgroundColour,
+            require(log_.events.size() == 1 && log_.events[0].kind == InputEvent::Kind::backgroundColour,
                     "an expected background answer did not come out as one");
             require(!decoder_.backgroundExpected(), "the background is still expected after its answer");
             break;
@@ -277,8 +284,8 @@ public:
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             feed(static_cast<std::uint8_t>(bytes[i]), gap);
             const bool last = i + 1 == bytes.size();
-            require(events_.empty() || (mayBeBackground && last && events_.size() == 1 &&
-                                        events_[0].kind == InputEvent::Kind::backgroundColour),
+            require(log_.events.empty() || (mayBeBackground && last && log_.events.size() == 1 &&
+                                        log_.events[0].kind == InputEvent::Kind::backgroundColour),
                     "a string or mouse report gave an event");
         }
         require(!decoder_.pending(), "a string or mouse report left bytes pending after its end");
@@ -288,8 +295,8 @@ public:
         now_ += gap;
         if (callTimeout) {
             expireOwed();
-            events_.clear();
-            decoder_.timeout(now_, events_);
+            log_.events.clear();
+            decoder_.timeout(now_, log_);
             observe();
             require(!decoder_.deadline() || *decoder_.deadline() > now_, "a deadline left standing after its timeout");
         }
@@ -304,8 +311,8 @@ private:
     }
 
     void observe() {
-        checkEvents(events_);
-        for (const InputEvent& e : events_) {
+        checkEvents(log_.events);
+        for (const InputEvent& e : log_.events) {
             if (e.kind == InputEvent::Kind::deviceAttributes) {
                 owedUntil_.reset();
             }
@@ -337,34 +344,34 @@ private:
         }
         bool reportExpected = reportExpectedAt(last);
         feed(0x1b, gap);
-        require(events_.empty(), "an ESC while an answer is owed settled at once");
+        require(log_.events.empty(), "an ESC while an answer is owed settled at once");
         for (std::size_t i = cut + 1; i < bytes.size(); ++i) {
             feed(static_cast<std::uint8_t>(bytes[i]), i == cut + 1 ? split : gap);
             if (i + 1 < bytes.size()) {
-                require(events_.empty(), "an event in the middle of an owed answer split after its ESC");
+                require(log_.events.empty(), "an event in the middle of an owed answer split after its ESC");
             }
         }
         switch (means) {
         case Planted::Means::report:
             if (reportExpected) {
-                require(events_.size() == 1 && events_[0].kind == InputEvent::Kind::cursorReport &&
-                            events_[0].position.row == 24 && events_[0].position.column == 80,
+                require(log_.events.size() == 1 && log_.events[0].kind == InputEvent::Kind::cursorReport &&
+                            log_.events[0].position.row == 24 && log_.events[0].position.column == 80,
                         "an owed report split after its ESC did not come out as one");
             } else {
-                require(events_.empty(), "a second report split after its ESC gave an event");
+                require(log_.events.empty(), "a second report split after its ESC gave an event");
             }
             break;
         case Planted::Means::attributes:
-            require(events_.size() == 1 && events_[0].kind == InputEvent::Kind::deviceAttributes,
+            require(log_.events.size() == 1 && log_.events[0].kind == InputEvent::Kind::deviceAttributes,
                     "owed attributes split after the ESC did not come out as such");
             break;
         case Planted::Means::background:
-            require(events_.size() == 1 && events_[0].kind == InputEvent::Kind::backgroundColour,
+            require(log_.events.size() == 1 && log_.events[0].kind == InputEvent::Kind::backgroundColour,
                     "an owed background answer split after its ESC did not come out as one");
             break;
         default:
-            require(events_.size() == 2 && events_[0].kind == InputEvent::Kind::key && events_[0].key.code == 27 &&
-                        events_[1].kind == InputEvent::Kind::key && events_[1].key.code == 'x',
+            require(log_.events.size() == 2 && log_.events[0].kind == InputEvent::Kind::key && log_.events[0].key.code == 27 &&
+                        log_.events[1].kind == InputEvent::Kind::key && log_.events[1].key.code == 'x',
                     "an Esc and a key while an answer is owed were not Esc and that key");
             break;
         }
@@ -387,17 +394,17 @@ private:
     void plantCharacter(const std::string& bytes, std::uint8_t code, Millis gap) {
         feed(static_cast<std::uint8_t>(bytes[0]), gap);
         if (!utf8_) {
-            require(!events_.empty() && events_.back().key.code == static_cast<std::uint8_t>(bytes[0]),
+            require(!log_.events.empty() && log_.events.back().key.code == static_cast<std::uint8_t>(bytes[0]),
                     "a byte above 127 was not taken as it is");
         }
         for (std::size_t i = 1; i < bytes.size(); ++i) {
             feed(static_cast<std::uint8_t>(bytes[i]), gap);
             if (utf8_) {
-                require(i + 1 < bytes.size() ? events_.empty()
-                                             : events_.size() == 1 && events_[0].key.code == code,
+                require(i + 1 < bytes.size() ? log_.events.empty()
+                                             : log_.events.size() == 1 && log_.events[0].key.code == code,
                         "a UTF-8 character did not become its one code-page-437 key");
             } else {
-                require(events_.size() == 1 && events_[0].key.code == static_cast<std::uint8_t>(bytes[i]),
+                require(log_.events.size() == 1 && log_.events[0].key.code == static_cast<std::uint8_t>(bytes[i]),
                         "a byte above 127 was not taken as it is");
             }
         }
@@ -408,7 +415,7 @@ private:
     Millis now_ = 1000;
     // Until when the answers are owed, as far as this harness knows.
     std::optional<Millis> owedUntil_;
-    std::vector<InputEvent> events_;
+    EventLog log_;
 };
 
 }  // namespace

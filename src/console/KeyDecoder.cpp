@@ -1,6 +1,5 @@
 #include "console/KeyDecoder.h"
 
-#include <algorithm>
 #include <span>
 #include <string_view>
 
@@ -131,15 +130,13 @@ constexpr Utf8Lead utf8Leads[] = {
     {0xF0, 0xF4, 3, 0x07, 0x10000},
 };
 
-// The numeric parameters of a sequence: at most two are of interest. A
-// missing parameter is 0; values saturate instead of overflowing.
+// What the key decoder needs of a sequence's parameters: the first number
+// (missing is 0; it saturates instead of overflowing), and whether a private
+// marker or an intermediate byte makes it no key.
 struct Parameters {
     std::uint16_t first = 0;
-    std::uint16_t second = 0;
-    std::size_t count = 0;
     bool privateMarker = false;  // begins with < = > ?
-    char marker = 0;
-    bool intermediate = false;  // holds a byte 0x20-0x2F
+    bool intermediate = false;   // holds a byte 0x20-0x2F
 };
 
 Parameters parse(const std::uint8_t* bytes, std::size_t length) {
@@ -147,92 +144,22 @@ Parameters parse(const std::uint8_t* bytes, std::size_t length) {
     std::size_t i = 0;
     if (length > 0 && bytes[0] >= '<' && bytes[0] <= '?') {
         p.privateMarker = true;
-        p.marker = static_cast<char>(bytes[0]);
         i = 1;
     }
-    std::uint16_t value = 0;
-    bool any = false;
-    auto endParameter = [&] {
-        if (p.count == 0) {
-            p.first = value;
-        } else if (p.count == 1) {
-            p.second = value;
-        }
-        ++p.count;
-        value = 0;
-    };
+    bool firstDone = false;
     for (; i < length; ++i) {
         std::uint8_t b = bytes[i];
-        if (b >= '0' && b <= '9') {
-            std::uint32_t next = std::uint32_t{value} * 10u + (b - '0');
-            value = next > 9999u ? std::uint16_t{9999} : static_cast<std::uint16_t>(next);
-            any = true;
+        if (b >= '0' && b <= '9' && !firstDone) {
+            std::uint32_t next = std::uint32_t{p.first} * 10u + (b - '0');
+            p.first = next > 9999u ? std::uint16_t{9999} : static_cast<std::uint16_t>(next);
         } else if (b == ';') {
-            endParameter();
-            any = true;
+            firstDone = true;
         } else if (b < 0x30) {
             p.intermediate = true;
         }
         // ':' sub-parameters and stray markers carry nothing we use.
     }
-    if (any) {
-        endParameter();
-    }
     return p;
-}
-
-// How the payload of the answer to the background colour query begins; the
-// rest is "rgb:" and three channels of 1 to 4 hex digits between '/'.
-constexpr std::string_view backgroundAnswer = "11;";
-constexpr std::string_view rgbPrefix = "rgb:";
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-// The colour in a whole answer payload, "11;rgb:R/G/B"; none for any other.
-std::optional<ReportedColour> parseBackgroundAnswer(std::string_view payload) {
-    if (!payload.starts_with(backgroundAnswer)) {
-        return std::nullopt;
-    }
-    payload.remove_prefix(backgroundAnswer.size());
-    if (!payload.starts_with(rgbPrefix)) {
-        return std::nullopt;
-    }
-    payload.remove_prefix(rgbPrefix.size());
-    ReportedColour colour;
-    ColourChannel* channels[] = {&colour.red, &colour.green, &colour.blue};
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (i > 0) {
-            if (!payload.starts_with('/')) {
-                return std::nullopt;
-            }
-            payload.remove_prefix(1);
-        }
-        unsigned value = 0;
-        std::uint8_t digits = 0;
-        for (; digits < 4 && !payload.empty() && hexValue(payload.front()) >= 0; ++digits) {
-            value = value * 16 + static_cast<unsigned>(hexValue(payload.front()));
-            payload.remove_prefix(1);
-        }
-        if (digits == 0 || (!payload.empty() && hexValue(payload.front()) >= 0)) {
-            return std::nullopt;  // no digit, or more than four
-        }
-        *channels[i] = ColourChannel{static_cast<std::uint16_t>(value), digits};
-    }
-    if (!payload.empty()) {
-        return std::nullopt;
-    }
-    return colour;
 }
 
 }  // namespace
@@ -240,6 +167,13 @@ std::optional<ReportedColour> parseBackgroundAnswer(std::string_view payload) {
 KeyDecoder::KeyDecoder(bool utf8) : utf8_(utf8) {}
 
 void KeyDecoder::reset() {
+    clear();
+    replies_.reset();
+}
+
+// Back to ground, the sequence forgotten; the reply parser follows the bytes
+// on its own.
+void KeyDecoder::clear() {
     state_ = State::ground;
     altPrefix_ = false;
     sequenceLength_ = 0;
@@ -248,89 +182,15 @@ void KeyDecoder::reset() {
     continuationsLeft_ = 0;
 }
 
-void KeyDecoder::expectReplies() { cursorReportExpected_ = true; }
+void KeyDecoder::expectReplies() { replies_.expect(false); }
 
 void KeyDecoder::expectReplies(Millis askedAt, bool background) {
-    cursorReportExpected_ = true;
-    backgroundExpected_ = backgroundExpected_ || background;
+    replies_.expect(background);
     owedUntil_ = askedAt + replyOwed;
 }
 
-void KeyDecoder::expire(Millis now) {
-    if (owedUntil_ && now >= *owedUntil_) {
-        owedUntil_.reset();
-        cursorReportExpected_ = false;
-        backgroundExpected_ = false;
-    }
-}
-
-// The OSC string being read has begun as the background answer: whatever
-// follows, up to its end, is that answer.
-bool KeyDecoder::stringBeganAsBackground() const {
-    return backgroundExpected_ && introducer_ == ']' && sequenceLength_ >= backgroundAnswer.size() &&
-           std::equal(backgroundAnswer.begin(), backgroundAnswer.end(), sequence_.begin());
-}
-
-// The OSC string being read is, or may still become, the background answer.
-bool KeyDecoder::stringMayBecomeBackground() const {
-    if (!backgroundExpected_ || introducer_ != ']') {
-        return false;
-    }
-    if (sequenceLength_ >= backgroundAnswer.size()) {
-        return stringBeganAsBackground();
-    }
-    return !overlong_ && std::equal(sequence_.begin(), sequence_.begin() + static_cast<std::ptrdiff_t>(sequenceLength_),
-                                    backgroundAnswer.begin());
-}
-
-// ESC, ESC [, or ESC [ with the parameters of an answer so far: a cursor
-// report (digits and ';') or device attributes ('?' first); or ESC ] and a
-// string that is, or may still become, the background answer.
-bool KeyDecoder::mayBecomeReply() const {
-    if (!owedUntil_) {
-        return false;
-    }
-    if (state_ == State::escape) {
-        return true;
-    }
-    if (state_ == State::string) {
-        return stringMayBecomeBackground();
-    }
-    if (state_ == State::stringEscape) {
-        return stringBeganAsBackground();
-    }
-    if (state_ != State::csi) {
-        return false;
-    }
-    for (std::size_t i = 0; i < sequenceLength_; ++i) {
-        std::uint8_t b = sequence_[i];
-        if (!((b >= '0' && b <= '9') || b == ';' || (b == '?' && i == 0))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool KeyDecoder::continuesReply(std::uint8_t byte) const {
-    switch (state_) {
-    case State::escape:
-        return byte == '[' || (byte == ']' && backgroundExpected_);
-    case State::string:
-        // Once begun as the answer, every byte is the answer's up to its end.
-        if (sequenceLength_ >= backgroundAnswer.size()) {
-            return stringBeganAsBackground();
-        }
-        return byte == static_cast<std::uint8_t>(backgroundAnswer[sequenceLength_]);
-    case State::stringEscape:
-        // ST, or the ESC of the next answer.
-        return byte == '\\' || byte == '[';
-    default:
-        break;
-    }
-    bool attributes = sequenceLength_ > 0 && sequence_[0] == '?';
-    return (byte >= '0' && byte <= '9') || byte == ';' || byte == 'R' ||
-           (byte == '?' && sequenceLength_ == 0 && !overlong_) || (byte == 'c' && attributes);
-}
+// The pending bytes wait past the Esc timeout only for an owed answer.
+bool KeyDecoder::heldForReply() const { return owedUntil_ && replies_.mayBecomeReply(); }
 
 std::optional<KeyDecoder::Millis> KeyDecoder::deadline() const {
     switch (state_) {
@@ -341,7 +201,7 @@ std::optional<KeyDecoder::Millis> KeyDecoder::deadline() const {
     case State::mouse:
     case State::string:
     case State::stringEscape:
-        if (mayBecomeReply() && *owedUntil_ > lastByte_ + escapeTimeout) {
+        if (heldForReply() && *owedUntil_ > lastByte_ + escapeTimeout) {
             return *owedUntil_;
         }
         return lastByte_ + escapeTimeout;
@@ -357,8 +217,12 @@ void KeyDecoder::timeout(Millis now, InputSink& out) {
     std::optional<Millis> due = deadline();
     if (due && now >= *due) {
         settle(out);
+        replies_.reset();
     }
-    expire(now);
+    if (owedUntil_ && now >= *owedUntil_) {
+        owedUntil_.reset();
+        replies_.forget();
+    }
 }
 
 void KeyDecoder::settle(InputSink& out) {
@@ -385,7 +249,7 @@ void KeyDecoder::settle(InputSink& out) {
     case State::utf8:
         break;
     }
-    reset();
+    clear();
 }
 
 void KeyDecoder::escapeBeforeSequence(InputSink& out) {
@@ -401,10 +265,18 @@ void KeyDecoder::startSequence(State state) {
     overlong_ = false;
 }
 
+void KeyDecoder::store(std::uint8_t byte) {
+    if (sequenceLength_ < maxSequence) {
+        sequence_[sequenceLength_++] = byte;
+    } else {
+        overlong_ = true;
+    }
+}
+
 // The sequence is complete: one that gave no key leaves its ESC prefix as Esc.
 void KeyDecoder::finish(InputSink& out) {
     escapeBeforeSequence(out);
-    reset();
+    clear();
 }
 
 // A byte that cannot be part of the sequence: the sequence so far is dropped
@@ -414,12 +286,36 @@ void KeyDecoder::breakOff(std::uint8_t byte, InputSink& out) {
     ground(byte, out);
 }
 
+// The pending sequence was an answer, no key: an ESC before it was Esc.
+void KeyDecoder::takeReply(const InputEvent& reply, InputSink& out) {
+    escapeBeforeSequence(out);
+    if (reply.kind == InputEvent::Kind::deviceAttributes) {
+        owedUntil_.reset();  // the sentinel: nothing is owed any more
+    }
+    out.take(reply);
+    clear();
+}
+
 void KeyDecoder::feed(std::uint8_t byte, Millis now, InputSink& out) {
     timeout(now, out);
-    if (mayBecomeReply() && now >= lastByte_ + escapeTimeout && !continuesReply(byte)) {
-        settle(out);  // held only for an answer, which this byte is not
+    const bool held = heldForReply() && now >= lastByte_ + escapeTimeout;
+    // The reply parser sees the bytes first, but for the raw bytes of a
+    // mouse report, which begin nothing.
+    std::optional<InputEvent> reply;
+    const ReplyParser::Answer answer =
+        state_ == State::mouse ? ReplyParser::Answer::notMine : replies_.offer(byte, reply);
+    if (held && answer == ReplyParser::Answer::notMine) {
+        // Held only for an answer, which this byte is not: what is pending
+        // settles, and the byte starts afresh.
+        settle(out);
+        replies_.reset();
+        replies_.offer(byte, reply);
     }
     lastByte_ = now;
+    if (reply) {
+        takeReply(*reply, out);
+        return;
+    }
     switch (state_) {
     case State::ground:
         ground(byte, out);
@@ -441,11 +337,11 @@ void KeyDecoder::feed(std::uint8_t byte, Millis now, InputSink& out) {
         }
         return;
     case State::string:
-        stringByte(byte, out);
+        stringByte(byte);
         return;
     case State::stringEscape:
         if (byte == '\\') {
-            finishString(out);  // ST
+            clear();  // ST
             return;
         }
         // The string was cut off; its ESC begins whatever comes next.
@@ -505,11 +401,11 @@ void KeyDecoder::escapeByte(std::uint8_t byte, InputSink& out) {
         startSequence(State::string);
         introducer_ = byte;
     } else if (byte >= 0x20 && byte <= 0x7E) {
-        reset();
+        clear();
         out.take(twoPart(altScanCode(byte)));
     } else {
         out.take(keyEvent(escByte));
-        reset();
+        clear();
         ground(byte, out);
     }
 }
@@ -530,20 +426,18 @@ void KeyDecoder::sequenceByte(std::uint8_t byte, InputSink& out) {
     if ((byte >= 0x40 && byte <= 0x7E) || (csi && byte == '$')) {
         // rxvt ends Shift+key in '$', which is otherwise an intermediate
         // byte; no reply to our queries uses it.
-        if (csi) {
-            finishCsi(byte, overlong_, out);
-        } else if (!overlong_) {
+        if (overlong_) {
+            // Of an overlong sequence only the beginning is known: no key.
+        } else if (csi) {
+            finishCsi(byte, out);
+        } else {
             finishSs3(byte, out);
         }
         finish(out);
         return;
     }
     if (byte >= 0x20 && byte <= 0x3F && (csi || byte >= 0x30)) {
-        if (sequenceLength_ < maxSequence) {
-            sequence_[sequenceLength_++] = byte;
-        } else {
-            overlong_ = true;
-        }
+        store(byte);
         return;
     }
     breakOff(byte, out);
@@ -560,37 +454,14 @@ void KeyDecoder::bracketByte(std::uint8_t byte, InputSink& out) {
     finish(out);
 }
 
-void KeyDecoder::stringByte(std::uint8_t byte, InputSink& out) {
-    if (byte == belByte) {
-        finishString(out);
-    } else if (byte == canByte || byte == subByte) {
-        reset();
+void KeyDecoder::stringByte(std::uint8_t byte) {
+    if (byte == belByte || byte == canByte || byte == subByte) {
+        clear();
     } else if (byte == escByte) {
         state_ = State::stringEscape;
-    } else if (sequenceLength_ < maxSequence) {
-        sequence_[sequenceLength_++] = byte;
     } else {
-        overlong_ = true;
+        store(byte);
     }
-}
-
-// A string ended by BEL or ST. The one that began as the background answer
-// ends the wait for it, and names a colour where it is well formed.
-void KeyDecoder::finishString(InputSink& out) {
-    if (stringBeganAsBackground()) {
-        backgroundExpected_ = false;
-        std::optional<ReportedColour> colour;
-        if (!overlong_) {
-            colour = parseBackgroundAnswer({reinterpret_cast<const char*>(sequence_.data()), sequenceLength_});
-        }
-        if (colour) {
-            InputEvent event;
-            event.kind = InputEvent::Kind::backgroundColour;
-            event.colour = *colour;
-            out.take(event);
-        }
-    }
-    reset();
 }
 
 void KeyDecoder::utf8Byte(std::uint8_t byte, InputSink& out) {
@@ -619,45 +490,13 @@ void KeyDecoder::sequenceKey(std::uint8_t scanCode, InputSink& out) {
     altPrefix_ = false;
 }
 
-void KeyDecoder::finishCsi(std::uint8_t final, bool overlong, InputSink& out) {
-    // Of an overlong sequence only the stored beginning is known: enough to
-    // tell the device attributes answer, which may run long, and nothing else.
+void KeyDecoder::finishCsi(std::uint8_t final, InputSink& out) {
     Parameters p = parse(sequence_.data(), sequenceLength_);
-    if (overlong && !(p.marker == '?' && final == 'c')) {
-        return;
-    }
-    auto reply = [&](InputEvent::Kind kind) {
-        escapeBeforeSequence(out);  // an answer is no key: the ESC was Esc
-        InputEvent event;
-        event.kind = kind;
-        if (kind == InputEvent::Kind::cursorReport) {
-            event.position.row = p.first == 0 ? 1 : p.first;
-            event.position.column = p.second == 0 ? 1 : p.second;
-        } else {
-            // The sentinel: the other answers, if any, came first.
-            owedUntil_.reset();
-            backgroundExpected_ = false;
-        }
-        cursorReportExpected_ = false;
-        out.take(event);
-    };
-    if (p.privateMarker) {
-        if (p.marker == '?' && final == 'c') {
-            reply(InputEvent::Kind::deviceAttributes);
-        } else if (p.marker == '?' && final == 'R' && cursorReportExpected_) {
-            reply(InputEvent::Kind::cursorReport);  // the extended form ESC [ ? row ; col ; page R
-        }
-        return;  // other private sequences (mouse, secondary replies) mean nothing here
-    }
-    if (p.intermediate) {
-        return;
-    }
-    if (final == 'R' && cursorReportExpected_) {
-        reply(InputEvent::Kind::cursorReport);
-        return;
+    if (p.privateMarker || p.intermediate) {
+        return;  // private sequences (mouse, secondary replies) mean nothing here
     }
     if (final == 'R' && p.first > 1) {
-        return;  // a report that came too late
+        return;  // a cursor report that came too late: Ctrl+F3 has row 1
     }
     std::optional<std::uint8_t> key = numberFinals.find(static_cast<char>(final)) != std::string_view::npos
                                           ? lookup(numberKeys, p.first)
@@ -677,30 +516,6 @@ void KeyDecoder::finishSs3(std::uint8_t final, InputSink& out) {
         out.take(keyEvent(*character));
         altPrefix_ = false;
     }
-}
-
-namespace {
-
-// The events in a list, for callers that look at them afterwards.
-class EventList final : public InputSink {
-public:
-    explicit EventList(std::vector<InputEvent>& events) : events_(events) {}
-    void take(const InputEvent& event) override { events_.push_back(event); }
-
-private:
-    std::vector<InputEvent>& events_;
-};
-
-}  // namespace
-
-void KeyDecoder::feed(std::uint8_t byte, Millis now, std::vector<InputEvent>& out) {
-    EventList list(out);
-    feed(byte, now, list);
-}
-
-void KeyDecoder::timeout(Millis now, std::vector<InputEvent>& out) {
-    EventList list(out);
-    timeout(now, list);
 }
 
 }  // namespace kadlemor

@@ -4,28 +4,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
-#include "console/Colours.h"
+#include "console/ReplyParser.h"
 #include "console/Terminal.h"
 
 namespace kadlemor {
 
-// What a run of terminal input bytes means: a key, or one of the terminal's
-// answers to a query, which must never reach the dialogue as keys.
-struct InputEvent {
-    enum class Kind : std::uint8_t {
-        key,               // `key` holds the key
-        cursorReport,      // ESC [ row ; col R (or ESC [ ? row ; col ; page R)
-                           // while a query is outstanding
-        deviceAttributes,  // ESC [ ? ... c
-        backgroundColour,  // ESC ] 11 ; rgb:R/G/B, ended by BEL or ST, while
-                           // the background colour is expected
-    };
-    Kind kind = Kind::key;
-    Key key{};
-    CellPosition position{};  // cursorReport only
-    ReportedColour colour{};  // backgroundColour only
+// Where the decoder puts each event it completes, in order.
+class InputSink {
+public:
+    virtual void take(const InputEvent& event) = 0;
+
+protected:
+    ~InputSink() = default;
 };
 
 // Turns the bytes read from the terminal into PC keys. A push parser: it is
@@ -45,7 +36,7 @@ struct InputEvent {
 // with the PC's Alt scan code where the PC has one (Alt+Up 152, Alt+F1 104),
 // never Esc. A complete sequence that means nothing here is swallowed whole;
 // a sequence longer than maxSequence bytes is swallowed up to its end without
-// being stored (a long device attributes answer still counts as that answer).
+// being stored.
 //
 // Strings nobody asked for (a colour or settings answer meant for another
 // program, a title report) are swallowed whole: OSC (ESC ]) and DCS (ESC P)
@@ -57,44 +48,26 @@ struct InputEvent {
 // them are Alt+] and Alt+P once the time is up. An X10 mouse report, ESC [ M
 // and exactly three bytes of any value, is swallowed whole too.
 //
-// The answer to the background colour query, ESC ] 11 ; rgb:R/G/B with 1 to
-// 4 hex digits per channel, ended by BEL or ST, is an event of its own from
-// expectReplies(askedAt, true) until it comes, the device attributes answer
-// comes, or the bound passes; at any other time it is a string like the
-// others. A string that begins as that answer (ESC ] 1 1 ;) is the answer,
-// whatever it holds and however long it runs: a malformed or overlong one
-// gives no colour, and none of its bytes become keys.
-//
-// Cursor position reports look like Ctrl+F3 on xterm (ESC [ 1 ; 5 R), so
-// ESC [ ... R counts as a report only from expectReplies() until the
-// device attributes answer (which the terminal sends behind the report) or the
-// report itself arrives; at any other time it is F3 when its first parameter
-// is 1 or empty, and swallowed otherwise (a late report with a row above 1).
+// The terminal's answers to our queries are told apart by a ReplyParser,
+// which sees every byte first; an answer is an event of its own, and ESC
+// before it was Esc. What it does not take is read as keys: a cursor report
+// nobody expects (ESC [ ... R) is F3 when its first parameter is 1 or empty,
+// like xterm's Ctrl+F3, and swallowed otherwise (a late report of a lower row).
 //
 // A slow link can deliver an answer in pieces farther apart than the Esc
 // timeout, and later than the caller's own wait for it. So the answers are
 // owed from expectReplies(askedAt) until the device attributes answer comes
-// or replyOwed after the query, whichever is first. While they are owed, a
-// pending ESC, ESC [, or ESC [ with the parameters of an answer so far does
-// not settle at escapeTimeout: it waits for the rest, up to that bound, and
-// the rest makes it the answer whatever the gap. Where the background colour
-// was asked too, the same holds for ESC ] and its string while it can still
-// be, or has begun as, that answer: once it has begun, every byte up to its
-// end belongs to it. A real Esc stays usable:
-// the next byte that cannot continue an answer (a key), arriving after the
-// Esc timeout, first settles what is pending by the usual rule (ESC is Esc),
-// so keys keep their meaning and order; only an Esc pressed alone, with no
-// key after it, while a terminal that never answers still owes, waits until
-// the bound. Once the bound has passed nothing is owed or expected any more.
-// Where the decoder puts each event it completes, in order.
-class InputSink {
-public:
-    virtual void take(const InputEvent& event) = 0;
-
-protected:
-    ~InputSink() = default;
-};
-
+// or replyOwed after the query, whichever is first. While they are owed,
+// pending bytes that may still become an answer (ESC, ESC [ with a report's
+// or the attributes' parameters so far, or a string that is or may become
+// the background answer) do not settle at escapeTimeout: they wait for the
+// rest, up to that bound, and the rest makes them the answer whatever the
+// gap. A real Esc stays usable: the next byte that cannot go on with an
+// answer, arriving after the Esc timeout, first settles what is pending by
+// the usual rule (ESC is Esc), so keys keep their meaning and order; only an
+// Esc pressed alone, with no key after it, while a terminal that never
+// answers still owes, waits until the bound. Once the bound has passed
+// nothing is owed or expected any more.
 class KeyDecoder {
 public:
     // Milliseconds on a monotonic clock; any origin.
@@ -106,14 +79,15 @@ public:
     // How long after the query its answers are owed: their pieces join up
     // to then, whatever the gap.
     static constexpr Millis replyOwed = 3000;
-    static constexpr std::size_t maxSequence = 32;
+    // The reply parser keeps the same bound: what is too long to be a key is
+    // too long to be a report.
+    static constexpr std::size_t maxSequence = ReplyParser::maxSequence;
 
     explicit KeyDecoder(bool utf8);
 
     // One byte that arrived at `now`. Appends the events it completes; a
     // pending ESC whose deadline has passed is settled first.
     void feed(std::uint8_t byte, Millis now, InputSink& out);
-    void feed(std::uint8_t byte, Millis now, std::vector<InputEvent>& out);
 
     // When the pending bytes settle on their own if nothing else arrives
     // (a lone ESC, an unfinished sequence); none when nothing waits for time.
@@ -122,7 +96,6 @@ public:
     // Time has passed: at or after the deadline, appends what the pending
     // bytes mean alone (Esc, an Alt key) or drops an unfinished sequence.
     void timeout(Millis now, InputSink& out);
-    void timeout(Millis now, std::vector<InputEvent>& out);
 
     // A cursor position report and device attributes have been asked for at
     // `askedAt`, and with `background` the background colour between them;
@@ -131,8 +104,8 @@ public:
     // The same without a time: a report is expected, but nothing is held
     // past escapeTimeout for it.
     void expectReplies();
-    bool cursorReportExpected() const { return cursorReportExpected_; }
-    bool backgroundExpected() const { return backgroundExpected_; }
+    bool cursorReportExpected() const { return replies_.reportExpected(); }
+    bool backgroundExpected() const { return replies_.backgroundExpected(); }
 
     // Forgets every pending byte (type-ahead discarded).
     void reset();
@@ -157,33 +130,30 @@ private:
     void escapeByte(std::uint8_t byte, InputSink& out);
     void sequenceByte(std::uint8_t byte, InputSink& out);
     void bracketByte(std::uint8_t byte, InputSink& out);
-    void stringByte(std::uint8_t byte, InputSink& out);
-    void finishString(InputSink& out);
+    void stringByte(std::uint8_t byte);
     void utf8Byte(std::uint8_t byte, InputSink& out);
+    void store(std::uint8_t byte);
     void breakOff(std::uint8_t byte, InputSink& out);
     void finish(InputSink& out);
     void settle(InputSink& out);
-    void expire(Millis now);
-    void finishCsi(std::uint8_t final, bool overlong, InputSink& out);
+    void clear();
+    void takeReply(const InputEvent& reply, InputSink& out);
+    bool heldForReply() const;
+    void finishCsi(std::uint8_t final, InputSink& out);
     void finishSs3(std::uint8_t final, InputSink& out);
     void startSequence(State state);
     void escapeBeforeSequence(InputSink& out);
     void sequenceKey(std::uint8_t scanCode, InputSink& out);
-    bool mayBecomeReply() const;
-    bool continuesReply(std::uint8_t byte) const;
-    bool stringBeganAsBackground() const;
-    bool stringMayBecomeBackground() const;
 
     bool utf8_;
     State state_ = State::ground;
     Millis lastByte_ = 0;
-    bool cursorReportExpected_ = false;
-    bool backgroundExpected_ = false;
+    ReplyParser replies_;
     // Until when the answers are owed: pending bytes may wait for their rest.
     std::optional<Millis> owedUntil_;
 
-    // Parameter and intermediate bytes of the sequence being read; for a
-    // string the first bytes of its payload (the background answer fits).
+    // Parameter and intermediate bytes of the sequence being read; of a
+    // string the first bytes of its payload.
     std::array<std::uint8_t, maxSequence> sequence_{};
     std::size_t sequenceLength_ = 0;
     bool overlong_ = false;

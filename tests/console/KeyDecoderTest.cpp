@@ -53,6 +53,13 @@ std::string describe(const std::vector<InputEvent>& events) {
     return text;
 }
 
+// The events a decoder gives, in order.
+class EventLog final : public InputSink {
+public:
+    void take(const InputEvent& event) override { events.push_back(event); }
+    std::vector<InputEvent> events;
+};
+
 // A decoder fed by a test: pieces of input at given times, queries and
 // timeouts in between, and the events they gave.
 class Script {
@@ -83,15 +90,15 @@ public:
     }
     // The events so far, taken.
     std::string events() {
-        std::string text = describe(out_);
-        out_.clear();
+        std::string text = describe(out_.events);
+        out_.events.clear();
         return text;
     }
     const KeyDecoder& decoder() const { return decoder_; }
 
 private:
     KeyDecoder decoder_;
-    std::vector<InputEvent> out_;
+    EventLog out_;
 };
 
 // All bytes at once, then enough time for anything pending to settle.
