@@ -988,6 +988,18 @@ double perUnit(double cost, double whole, double units) {
     return cost >= 0 && whole >= 0 && units > 0 ? (cost - whole) / units : std::nan("");
 }
 
+// A cost per unit in at most about four significant places, without an
+// exponent.
+std::string amount(double v) {
+    if (std::isnan(v)) {
+        return "-";
+    }
+    char text[32];
+    double size = std::fabs(v);
+    std::snprintf(text, sizeof text, size >= 100 ? "%.0f" : size >= 1 ? "%.2f" : size >= 0.01 ? "%.4f" : "%.2e", v);
+    return text;
+}
+
 std::string number(double v, const char* format) {
     if (std::isnan(v)) {
         return "-";
@@ -1211,12 +1223,12 @@ int main(int argc, char** argv) {
         const Runner f = dialogueRunner("the floor", c);
         const std::vector<std::string> floorCase = {withFloor ? floorOf(c) : std::string()};
         Run kt, ft;
-        for (int slot = 0; slot < (withFloor ? 2 : 1); ++slot) {
-            if ((slot + round) % 2 == 0) {
-                kt = k(kadlemor, false, timeout);
-            } else {
-                ft = f(floorCase, false, timeout);
-            }
+        if (withFloor && round % 2 == 1) {
+            ft = f(floorCase, false, timeout);
+        }
+        kt = k(kadlemor, false, timeout);
+        if (withFloor && round % 2 == 0) {
+            ft = f(floorCase, false, timeout);
         }
         Run km = k(kadlemor, true, timeout);
         m.kCpu.push_back(kt.cpuMs);
@@ -1377,14 +1389,16 @@ int main(int argc, char** argv) {
                     number(fcalls >= 0 ? static_cast<double>(fcalls) : std::nan(""), "%.0f").c_str(),
                     number(costRatio(static_cast<double>(fcalls), static_cast<double>(kcalls)), "%.2f").c_str());
     };
-    growthRow(whole.name.c_str(), kCpu, fCpu, median(fCpuRatio), kIns, fIns, kPeak, fPeak, median(fPeakRatio),
+    auto medianOrNone = [](const std::vector<double>& v) { return v.empty() ? std::nan("") : median(v); };
+    growthRow(whole.name.c_str(), kCpu, fCpu, medianOrNone(fCpuRatio), kIns, fIns, kPeak, fPeak,
+              medianOrNone(fPeakRatio),
               kAllReads, fAllReads, kAllWrites, fAllWrites, kCalls.total, fCalls.total);
     for (std::size_t g = 0; g < growth.size(); ++g) {
         for (int size = 0; size < 2; ++size) {
             const Case& c = size == 0 ? growth[g].small : growth[g].large;
             const Measured& m = size == 0 ? grown[g].first : grown[g].second;
-            growthRow(c.name.c_str(), m.kCpu, m.fCpu, m.cpuRatio.empty() ? std::nan("") : median(m.cpuRatio),
-                      m.kIns, m.fIns, m.kPeak, m.fPeak, m.peakRatio.empty() ? std::nan("") : median(m.peakRatio),
+            growthRow(c.name.c_str(), m.kCpu, m.fCpu, medianOrNone(m.cpuRatio), m.kIns, m.fIns, m.kPeak, m.fPeak,
+                      medianOrNone(m.peakRatio),
                       m.kReads, m.fReads, m.kWrites, m.fWrites, m.kCalls.total, withFloor ? m.fCalls.total : -1);
         }
     }
@@ -1425,19 +1439,19 @@ int main(int argc, char** argv) {
         double fins10 = valgrind && withFloor
                             ? perUnit(static_cast<double>(l.fIns), static_cast<double>(fIns), w.largeUnits)
                             : std::nan("");
-        std::printf("%-34s %-7s %8s %8s %6s %9s %8s %8s %6s %9s\n", w.what, w.unit, number(cpu1, "%.4g").c_str(),
-                    number(cpu10, "%.4g").c_str(), number(costRatio(cpu1, cpu10), "%.2f").c_str(),
-                    number(fcpu10, "%.4g").c_str(), number(ins1, "%.4g").c_str(), number(ins10, "%.4g").c_str(),
-                    number(costRatio(ins1, ins10), "%.2f").c_str(), number(fins10, "%.3g").c_str());
+        std::printf("%-34s %-7s %8s %8s %6s %9s %8s %8s %6s %9s\n", w.what, w.unit, amount(cpu1).c_str(),
+                    amount(cpu10).c_str(), number(costRatio(cpu1, cpu10), "%.2f").c_str(), amount(fcpu10).c_str(),
+                    amount(ins1).c_str(), amount(ins10).c_str(), number(costRatio(ins1, ins10), "%.2f").c_str(),
+                    amount(fins10).c_str());
         // Instructions are counted exactly; CPU time of a small case is
         // mostly noise, so linearity is judged on instructions where
         // valgrind is there.
         double linear = valgrind ? costRatio(ins1, ins10) : costRatio(cpu1, cpu10);
-        growthAims.push_back({std::string(w.unit) + ": per-unit cost at 10x / at 1x", linear, "<= 1.25", !std::isnan(linear) && linear <= 1.25});
+        growthAims.push_back({std::string(w.unit) + (valgrind ? ": instructions" : ": CPU") + " per unit, 10x / 1x", linear, "<= 1.25", !std::isnan(linear) && linear <= 1.25});
         // The floor's work per unit is the kernel's (its own instructions
         // hardly grow), so it is compared in CPU time.
         if (withFloor) {
-            growthAims.push_back({std::string(w.unit) + ": CPU per unit at 10x / the floor's",
+            growthAims.push_back({std::string(w.unit) + ": CPU per unit at 10x / floor's",
                                   costRatio(fcpu10, cpu10), nullptr, false});
         }
     }
