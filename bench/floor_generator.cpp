@@ -11,15 +11,17 @@
 //
 // The recording is strace's -xx form of openat, open, close, read, write and
 // the waits (ppoll, poll, select), one process, no PID column. Only the
-// descriptor opened on /dev/tty counts; the loader's reads of libraries and
+// descriptors opened on /dev/tty count; the loader's reads of libraries and
 // anything else are left out. The counts it prints go beside the
 // benchmark's figures.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -133,11 +135,13 @@ bool isWait(std::string_view call) {
 
 // Whether a wait watched the terminal: a poll shows it as fd=N in its list;
 // a select's sets are shown as bare numbers, so every select counts.
-bool watches(std::string_view line, int fd) {
+bool watches(std::string_view line, const std::vector<int>& ttys) {
     if (line.rfind("select", 0) == 0 || line.rfind("pselect6", 0) == 0) {
         return true;
     }
-    return line.find("fd=" + std::to_string(fd) + ",") != std::string_view::npos;
+    return std::any_of(ttys.begin(), ttys.end(), [&](int fd) {
+        return line.find("fd=" + std::to_string(fd) + ",") != std::string_view::npos;
+    });
 }
 
 Recording read(const char* path) {
@@ -147,7 +151,10 @@ Recording read(const char* path) {
     }
     Recording r;
     r.steps.emplace_back();
-    int tty = -1;
+    // The terminal may be open more than once (a descriptor of its own for
+    // writing without blocking); every one of them carries the dialogue.
+    std::vector<int> ttys;
+    auto isTty = [&](int fd) { return std::find(ttys.begin(), ttys.end(), fd) != ttys.end(); };
     std::string line;
     std::string bytes;
     while (std::getline(in, line)) {
@@ -160,19 +167,17 @@ Recording read(const char* path) {
         bool ok = result(line, value);
         if (call == "openat" || call == "open") {
             if (ok && firstString(line, bytes) && bytes == "/dev/tty") {
-                tty = static_cast<int>(value);
+                ttys.push_back(static_cast<int>(value));
             }
         } else if (call == "close") {
-            if (tty >= 0 && firstInteger(line) == tty) {
-                tty = -1;
-            }
-        } else if (tty < 0) {
+            std::erase(ttys, firstInteger(line));
+        } else if (ttys.empty()) {
             continue;
         } else if (isWait(call)) {
-            if (watches(line, tty)) {
+            if (watches(line, ttys)) {
                 ++r.waits;
             }
-        } else if ((call == "read" || call == "write") && firstInteger(line) == tty && ok && value > 0) {
+        } else if ((call == "read" || call == "write") && isTty(firstInteger(line)) && ok && value > 0) {
             if (call == "write") {
                 if (!firstString(line, bytes) || static_cast<long>(bytes.size()) < value) {
                     fail("a write without its bytes in the recording");
@@ -231,8 +236,16 @@ void writeProgram(const char* path, const std::vector<Step>& steps, const Record
            "#include <fcntl.h>\n"
            "#include <termios.h>\n"
            "#include <unistd.h>\n\n";
+    // A text written more than once (a question asked again) is kept once,
+    // as a program making the least work would keep it.
+    std::vector<std::size_t> text(steps.size());
+    std::unordered_map<std::string, std::size_t> kept;
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        out << "static const char output" << i << "[] = " << literal(steps[i].output) << ";\n";
+        auto [at, isNew] = kept.emplace(steps[i].output, kept.size());
+        if (isNew) {
+            out << "static const char output" << at->second << "[] = " << literal(steps[i].output) << ";\n";
+        }
+        text[i] = at->second;
     }
     out << "\nstruct step {\n"
            "    const char *output;\n"
@@ -241,7 +254,7 @@ void writeProgram(const char* path, const std::vector<Step>& steps, const Record
            "};\n\n"
            "static const struct step steps[] = {\n";
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        out << "    {output" << i << ", sizeof output" << i << " - 1, " << steps[i].input << "},\n";
+        out << "    {output" << text[i] << ", sizeof output" << text[i] << " - 1, " << steps[i].input << "},\n";
     }
     out << "};\n\n"
            "int main(void) {\n"
@@ -258,7 +271,8 @@ void writeProgram(const char* path, const std::vector<Step>& steps, const Record
            "    /* Reads count against the running total, so input split or joined\n"
            "       differently from kadlemor's reads still keeps the dialogue in step. */\n"
            "    unsigned long wanted = 0, got = 0;\n"
-           "    char buffer[256];\n"
+           "    /* As much as the terminal hands over at once: a paste takes few reads. */\n"
+           "    static char buffer[65536];\n"
            "    for (unsigned long i = 0; i < sizeof steps / sizeof steps[0]; ++i) {\n"
            "        const char *p = steps[i].output;\n"
            "        unsigned long left = steps[i].length;\n"

@@ -1,22 +1,29 @@
 // kadlemor_bench: runs the whole scripted dialogue of kadlemor on an 80x25
 // pseudo-terminal, beside the floor (the same dialogue made with the least
 // work, see floor_generator.cpp), /bin/true and `dialog --yesno` in the same
-// rounds, and reports start-up time, CPU time, peak memory, write calls,
-// bytes written to the terminal (against the least a terminal needs for the
-// same screens) and, with --valgrind, callgrind's instruction count of each
-// whole run.
+// rounds, and reports start-up time, CPU time, peak memory, read and write
+// calls, the system calls of the whole run (strace -c -f), bytes written to
+// the terminal (against the least a terminal needs for the same screens)
+// and, with --valgrind, callgrind's instruction count of each whole run.
+// Then the growth cases: the same dialogue with one kind of work grown (a
+// question answered wrongly again and again, a long paste, a huge terminal,
+// resizes, recalls in the line editor), each at two sizes ten times apart
+// and each against a floor of its own, with the cost per unit of work at
+// both sizes, so that growth faster than the work shows.
 //
 // The driver plays the terminal: it answers the cursor position report
 // (ESC [ 6 n) from its own idea of the cursor and the device attributes
 // request (ESC [ c) as a VT100 with advanced video does, and types each
 // answer only once its prompt is on the screen.
 //
-// Usage: kadlemor_bench PROGRAM [--floor FLOOR] [--rounds N] [--valgrind] [--dump FILE]
-//        kadlemor_bench PROGRAM --record FILE
+// Usage: kadlemor_bench PROGRAM [--floors DIR] [--rounds N] [--growth-rounds N] [--valgrind] [--dump FILE]
+//        kadlemor_bench PROGRAM --record DIR [--growth-rounds N]
 //
 // --dump writes the bytes of one kadlemor run to FILE. --record runs the
-// dialogue once under strace and leaves its recording in FILE, which
-// kadlemor_floor turns into the floor's source.
+// dialogue and each growth case once under strace and leaves the recordings
+// in DIR (whole.strace, invalid-100.strace, ...), which kadlemor_floor turns
+// into the floors' sources; --floors names the directory of the compiled
+// floors, one per recording. --growth-rounds 0 leaves the growth cases out.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -32,6 +39,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -50,8 +58,9 @@ namespace {
 
 using kadlemor::testing::SgrAttributes;
 
-constexpr int columns = 80;
-constexpr int rows = 25;
+// The whole run's terminal; the growth cases set their own.
+constexpr int baseColumns = 80;
+constexpr int baseRows = 25;
 
 double nowMs() {
     timespec ts{};
@@ -77,8 +86,10 @@ long procNumber(pid_t pid, const char* file, std::string_view name, long missing
     return missing;
 }
 
-// The number of write calls a live process has made; -1 where unknown.
+// The number of write (and read) calls a live process has made; -1 where
+// unknown.
 long writeCalls(pid_t pid) { return procNumber(pid, "io", "syscw", -1); }
+long readCalls(pid_t pid) { return procNumber(pid, "io", "syscr", -1); }
 
 // Resident KiB per mapped file (or [heap], [stack], anonymous) of a live
 // process, largest first.
@@ -233,15 +244,13 @@ struct Step {
 
 class Session {
 public:
-    Session(const std::vector<std::string>& argv, bool traced) : traced_(traced) {
+    Session(const std::vector<std::string>& argv, bool traced, int columns = baseColumns, int rows = baseRows)
+        : traced_(traced), columns_(columns), rows_(rows), row_(rows) {
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
             fail("no pseudo-terminal");
         }
-        winsize size{};
-        size.ws_row = rows;
-        size.ws_col = columns;
-        ioctl(master_, TIOCSWINSZ, &size);
+        setSize();
         std::string slaveName = ptsname(master_);
 
         std::vector<char*> args;
@@ -356,7 +365,41 @@ public:
             5000, 2);
     }
 
-    void type(std::string_view keys) { writeAll(keys); }
+    // Types the keys; a paste larger than the terminal's input queue goes
+    // in as the program reads it, while its echo is read and its queries
+    // answered, so that neither side waits on the other.
+    void type(std::string_view keys) {
+        while (!keys.empty() && !hungUp_ && !exited_) {
+            ssize_t n = write(master_, keys.data(), keys.size());
+            if (n > 0) {
+                keys.remove_prefix(static_cast<std::size_t>(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN) {
+                return;
+            }
+            pollfd p{master_, POLLIN | POLLOUT, 0};
+            if (poll(&p, 1, 1) > 0 && (p.revents & POLLIN) != 0) {
+                readAvailable();
+            }
+            if (traced_) {
+                reap(false);
+            }
+        }
+    }
+
+    // The terminal's new size, as a terminal emulator sets it; the kernel
+    // sends SIGWINCH to the program's process group.
+    void resize(int columns, int rows) {
+        columns_ = columns;
+        rows_ = rows;
+        row_ = std::min(row_, rows_);
+        column_ = std::min(column_, columns_);
+        setSize();
+    }
 
     // Reads until the program has ended and been reaped.
     bool finish(double timeoutMs) {
@@ -373,10 +416,19 @@ public:
         return ms(usage_.ru_utime) + ms(usage_.ru_stime);
     }
     long exitPeakKiB() const { return exitPeakKiB_; }
+    long exitReads() const { return exitReads_; }
+    long exitWrites() const { return exitWrites_; }
     const std::string& exitMappings() const { return exitMappings_; }
     int exitStatus() const { return status_; }
 
 private:
+    void setSize() {
+        winsize size{};
+        size.ws_row = static_cast<unsigned short>(rows_);
+        size.ws_col = static_cast<unsigned short>(columns_);
+        ioctl(master_, TIOCSWINSZ, &size);
+    }
+
     void readAvailable() {
         char buffer[8192];
         for (;;) {
@@ -440,11 +492,11 @@ private:
             if (b == '\r') {
                 column_ = 1;
             } else if (b == '\n') {
-                row_ = std::min(rows, row_ + 1);
+                row_ = std::min(rows_, row_ + 1);
             } else if (b == '\b') {
                 column_ = std::max(1, column_ - 1);
             } else if (b >= 0x20 && (b < 0x80 || b >= 0xC0)) {
-                column_ = std::min(columns, column_ + 1);  // autowrap is off
+                column_ = std::min(columns_, column_ + 1);  // autowrap is off
             }
             ++i;
         }
@@ -490,6 +542,8 @@ private:
                     ptrace(PTRACE_SETOPTIONS, pid_, nullptr, reinterpret_cast<void*>(static_cast<std::intptr_t>(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL)));
                 } else if (signal == SIGTRAP && event == PTRACE_EVENT_EXIT) {
                     exitPeakKiB_ = peakResidentKiB(pid_);
+                    exitReads_ = readCalls(pid_);
+                    exitWrites_ = writeCalls(pid_);
                     exitMappings_ = residentByMapping(pid_);
                 } else if (signal != SIGTRAP) {
                     pass = signal;
@@ -507,6 +561,8 @@ private:
     }
 
     bool traced_;
+    int columns_;
+    int rows_;
     int master_ = -1;
     pid_t pid_ = -1;
     double start_ = 0;
@@ -514,7 +570,7 @@ private:
     std::string output_;
     std::size_t searchFrom_ = 0;
     std::size_t scanned_ = 0;
-    int row_ = rows;
+    int row_;
     int column_ = 1;
     bool hungUp_ = false;
     bool exited_ = false;
@@ -522,6 +578,8 @@ private:
     rusage usage_{};
     int status_ = 0;
     long exitPeakKiB_ = 0;
+    long exitReads_ = -1;
+    long exitWrites_ = -1;
     std::string exitMappings_;
 };
 
@@ -573,6 +631,8 @@ struct Run {
     double wholeMs = 0;
     double cpuMs = 0;
     long peakKiB = 0;       // VmHWM at the stop before exit (traced runs)
+    long exitReads = -1;    // read and write calls of the whole run (traced runs)
+    long exitWrites = -1;
     long promptPeakKiB = 0; // dialogue runs: VmHWM at the closing prompt
     long writes = -1;       // dialogue runs: write calls up to the closing prompt
     std::string mappings;   // dialogue runs: resident memory by mapping there
@@ -580,29 +640,93 @@ struct Run {
     int status = 0;
 };
 
+// The way a program is run: its argument vector, traced or not, a timeout.
+using Runner = std::function<Run(const std::vector<std::string>&, bool, double)>;
+
 void tail(const std::string& output) {
     std::string last = output.substr(output.size() > 400 ? output.size() - 400 : 0);
     std::fprintf(stderr, "--- last output ---\n%s\n-------------------\n", last.c_str());
 }
 
+// The scripted dialogue as it is, or with one kind of work grown: the
+// growth cases. Each case has its own recording and its own floor.
+struct Case {
+    std::string name;  // of its recording and its floor
+    int columns = baseColumns;
+    int rows = baseRows;
+    int invalidAnswers = 0;      // "x" at question 1, each time it is asked again
+    std::size_t pasteBytes = 0;  // question 1's answer pasted with text the line cannot hold
+    int resizes = 0;             // at the intro's key wait
+    int recallPairs = 0;         // Ctrl-A, Ctrl-F after question 2's answer
+};
+
+const char* const cursorQuery = "\x1b[6n";
+
+// Question 1's answer, a blank, then text up to `bytes` with Enter last: the
+// line keeps its first 126 characters and ignores the rest, so the answer
+// read is the same as without the paste.
+std::string pasted(std::size_t bytes) {
+    std::string keys = "10 ";
+    const std::string_view text = "Lorem ipsum dolor sit amet, consectetur adipiscing elit. ";
+    while (keys.size() + 1 < bytes) {
+        keys += text.substr(0, std::min(text.size(), bytes - 1 - keys.size()));
+    }
+    return keys + "\r";
+}
+
+// Question 2's answer, then each pair erases it (Ctrl-A) and recalls it
+// from the line's template (Ctrl-F), so the answer read stays 400.
+std::string recalled(int pairs) {
+    std::string keys = "400";
+    for (int i = 0; i < pairs; ++i) {
+        keys += "\x01\x06";
+    }
+    return keys + "\r";
+}
+
+void expect(Session& s, const char* name, std::string_view text, double timeoutMs) {
+    if (!s.waitFor(text, timeoutMs)) {
+        tail(s.output());
+        fail(std::string(name) + " did not show \"" + std::string(text) + "\"");
+    }
+}
+
 // The scripted dialogue; kadlemor and the floor both make it.
-Run runDialogue(const char* name, const std::vector<std::string>& argv, bool traced, double timeoutMs) {
-    Session s(argv, traced);
+Run runDialogue(const char* name, const Case& c, const std::vector<std::string>& argv, bool traced,
+                double timeoutMs) {
+    Session s(argv, traced, c.columns, c.rows);
     Run run;
-    for (const Step& step : dialogue()) {
-        if (!s.waitFor(step.prompt, timeoutMs)) {
-            tail(s.output());
-            fail(std::string(name) + " did not show \"" + step.prompt + "\"");
-        }
+    const std::vector<Step>& steps = dialogue();
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        expect(s, name, step.prompt, timeoutMs);
+        std::string keys = step.keys;
         if (step.prompt == introPrompt) {
             run.startupMs = nowMs() - s.start();
+            // Only the width changes, so the cursor's report has the same
+            // bytes whenever it is asked: the floor, which does not wait for
+            // the resizes, reads as many bytes as kadlemor did.
+            for (int r = 0; r < c.resizes; ++r) {
+                s.resize(r % 2 == 0 ? c.columns - 1 : c.columns, c.rows);
+                expect(s, name, cursorQuery, timeoutMs);
+            }
+        } else if (i == 1) {
+            for (int k = 0; k < c.invalidAnswers; ++k) {
+                s.type("x\r");
+                expect(s, name, step.prompt, timeoutMs);
+            }
+            if (c.pasteBytes > 0) {
+                keys = pasted(c.pasteBytes);
+            }
+        } else if (i == 2 && c.recallPairs > 0) {
+            keys = recalled(c.recallPairs);
         }
         if (step.prompt == closingPrompt) {
             run.promptPeakKiB = peakResidentKiB(s.pid());
             run.writes = writeCalls(s.pid());
             run.mappings = residentByMapping(s.pid());
         }
-        s.type(step.keys);
+        s.type(keys);
     }
     if (!s.finish(timeoutMs)) {
         fail(std::string(name) + " did not end after the closing key");
@@ -610,6 +734,8 @@ Run runDialogue(const char* name, const std::vector<std::string>& argv, bool tra
     run.wholeMs = s.endTime() - s.start();
     run.cpuMs = s.cpuMs();
     run.peakKiB = s.exitPeakKiB();
+    run.exitReads = s.exitReads();
+    run.exitWrites = s.exitWrites();
     run.output = s.output();
     run.status = s.exitStatus();
     if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
@@ -619,12 +745,10 @@ Run runDialogue(const char* name, const std::vector<std::string>& argv, bool tra
     return run;
 }
 
-Run runKadlemor(const std::vector<std::string>& argv, bool traced, double timeoutMs) {
-    return runDialogue("kadlemor", argv, traced, timeoutMs);
-}
-
-Run runFloor(const std::vector<std::string>& argv, bool traced, double timeoutMs) {
-    return runDialogue("the floor", argv, traced, timeoutMs);
+Runner dialogueRunner(const char* name, const Case& c) {
+    return [name, c](const std::vector<std::string>& argv, bool traced, double timeoutMs) {
+        return runDialogue(name, c, argv, traced, timeoutMs);
+    };
 }
 
 Run runTrue(const std::vector<std::string>& argv, bool traced, double timeoutMs) {
@@ -662,19 +786,25 @@ Run runDialog(const std::vector<std::string>& argv, bool traced, double timeoutM
     return run;
 }
 
-// callgrind's "Collected" count of one whole run.
-long long instructions(const std::vector<std::string>& argv,
-                       Run (*runner)(const std::vector<std::string>&, bool, double)) {
-    char logName[] = "/tmp/kadlemor-bench-callgrind-XXXXXX";
-    int fd = mkstemp(logName);
+std::string temporaryFile(const char* what) {
+    char name[] = "/tmp/kadlemor-bench-XXXXXX";
+    int fd = mkstemp(name);
     if (fd < 0) {
-        fail("no temporary file for valgrind");
+        fail(std::string("no temporary file for ") + what);
     }
     close(fd);
+    return name;
+}
+
+// callgrind's "Collected" count of one whole run. valgrind sits between the
+// driver and the program, which it runs as its own child on the same
+// terminal.
+long long instructions(const std::vector<std::string>& argv, const Runner& runner) {
+    std::string logName = temporaryFile("valgrind");
     std::vector<std::string> wrapped = {"/usr/bin/valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
-                                        std::string("--log-file=") + logName};
+                                        "--log-file=" + logName};
     wrapped.insert(wrapped.end(), argv.begin(), argv.end());
-    runner(wrapped, false, 120000);
+    runner(wrapped, false, 300000);
     std::ifstream log(logName);
     std::string line;
     long long count = -1;
@@ -684,8 +814,55 @@ long long instructions(const std::vector<std::string>& argv,
             count = std::atoll(line.c_str() + at + 11);
         }
     }
-    unlink(logName);
+    unlink(logName.c_str());
     return count;
+}
+
+// The system calls of one whole run, from strace -c -f's summary: the total
+// and the count of each call, most first.
+struct CallCounts {
+    long total = -1;
+    std::vector<std::pair<std::string, long>> byName;
+
+    long of(std::string_view name) const {
+        for (const auto& [call, count] : byName) {
+            if (call == name) {
+                return count;
+            }
+        }
+        return 0;
+    }
+};
+
+CallCounts systemCalls(const std::string& strace, const std::vector<std::string>& argv, const Runner& runner) {
+    std::string summary = temporaryFile("strace");
+    std::vector<std::string> wrapped = {strace, "-c", "-f", "-o", summary};
+    wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+    runner(wrapped, false, 120000);
+    // "% time  seconds  usecs/call  calls  [errors]  syscall", then "total".
+    CallCounts counts;
+    std::ifstream in(summary);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::vector<std::string> words;
+        for (std::string w; fields >> w;) {
+            words.push_back(w);
+        }
+        if (words.size() < 5 || words[0].empty() || !(words[0][0] >= '0' && words[0][0] <= '9')) {
+            continue;
+        }
+        long calls = std::atol(words[3].c_str());
+        if (words.back() == "total") {
+            counts.total = calls;
+        } else {
+            counts.byName.emplace_back(words.back(), calls);
+        }
+    }
+    unlink(summary.c_str());
+    std::sort(counts.byName.begin(), counts.byName.end(),
+              [](const auto& a, const auto& b) { return a.second > b.second; });
+    return counts;
 }
 
 double median(std::vector<double> v) {
@@ -720,7 +897,7 @@ std::string absolutePath(const std::string& path) {
 }
 
 struct Aim {
-    const char* what;
+    std::string what;
     double value;
     const char* aim;  // nullptr: a figure shown without an aim
     bool met;
@@ -729,38 +906,142 @@ struct Aim {
 void printAims(const char* title, const std::vector<Aim>& aims) {
     std::printf("\n%s\n", title);
     for (const Aim& a : aims) {
-        std::printf("  %-42s %10.3f %10s %8s\n", a.what, a.value, a.aim != nullptr ? a.aim : "",
+        std::printf("  %-42s %10.3f %10s %8s\n", a.what.c_str(), a.value, a.aim != nullptr ? a.aim : "",
                     a.aim == nullptr ? "" : a.met ? "met" : "MISSED");
     }
 }
 
 double ratio(double a, double b) { return b > 0 ? a / b : 0; }
 
+
+// ---------------------------------------------------------------------------
+// The growth cases: each kind of work at two sizes ten times apart. What a
+// case costs beyond the whole run, per unit of work, at both sizes shows
+// whether the cost grows faster than the work.
+
+struct Growth {
+    const char* what;  // the kind of work
+    const char* unit;
+    Case small;
+    Case large;
+    double smallUnits;
+    double largeUnits;
+};
+
+std::vector<Growth> growthCases() {
+    auto invalid = [](int n) {
+        Case c;
+        c.name = "invalid-" + std::to_string(n);
+        c.invalidAnswers = n;
+        return c;
+    };
+    auto paste = [](std::size_t bytes, const char* label) {
+        Case c;
+        c.name = std::string("paste-") + label;
+        c.pasteBytes = bytes;
+        return c;
+    };
+    auto screen = [](int side) {
+        Case c;
+        c.name = "screen-" + std::to_string(side);
+        c.columns = side;
+        c.rows = side;
+        return c;
+    };
+    auto resizes = [](int n) {
+        Case c;
+        c.name = "resize-" + std::to_string(n);
+        c.columns = 1000;
+        c.rows = 1000;
+        c.resizes = n;
+        return c;
+    };
+    auto recalls = [](int n) {
+        Case c;
+        c.name = "recall-" + std::to_string(n);
+        c.recallPairs = n;
+        return c;
+    };
+    // The screen's cells beyond the whole run's 80x25; 1296 squared is about
+    // a tenth of 4096 squared.
+    auto cells = [](double side) { return side * side - baseColumns * baseRows; };
+    return {
+        {"invalid answers at question 1", "answer", invalid(100), invalid(1000), 100, 1000},
+        {"paste at question 1", "byte", paste(102400, "100k"), paste(1048576, "1m"), 102400, 1048576},
+        {"terminal of NxN (whole run)", "cell", screen(1296), screen(4096), cells(1296), cells(4096)},
+        {"resizes at 1000x1000", "resize", resizes(10), resizes(100), 10, 100},
+        {"Ctrl-A/Ctrl-F pairs at question 2", "pair", recalls(1000), recalls(10000), 1000, 10000},
+    };
+}
+
+// The figures of one case, kadlemor's and its floor's.
+struct Measured {
+    std::vector<double> kCpu, fCpu, kPeak, fPeak, kReads, fReads, kWrites, fWrites;
+    std::vector<double> cpuRatio, peakRatio;
+    long long kIns = -1, fIns = -1;
+    CallCounts kCalls, fCalls;
+    bool same = true;  // the floor's bytes are kadlemor's
+};
+
+// A cost per unit beyond the whole run's; NaN where there is no figure.
+double perUnit(double cost, double whole, double units) {
+    return cost >= 0 && whole >= 0 && units > 0 ? (cost - whole) / units : std::nan("");
+}
+
+// A cost per unit in at most about four significant places, without an
+// exponent.
+std::string amount(double v) {
+    if (std::isnan(v)) {
+        return "-";
+    }
+    char text[32];
+    double size = std::fabs(v);
+    std::snprintf(text, sizeof text, size >= 100 ? "%.0f" : size >= 1 ? "%.2f" : size >= 0.01 ? "%.4f" : "%.2e", v);
+    return text;
+}
+
+std::string number(double v, const char* format) {
+    if (std::isnan(v)) {
+        return "-";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
+}
+
+// b / a where both are costs above zero, else NaN: a difference of two noisy
+// times can come out at nothing or below.
+double costRatio(double a, double b) { return a > 0 && b > 0 ? b / a : std::nan(""); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: kadlemor_bench PROGRAM [--floor FLOOR] [--rounds N] [--valgrind] [--dump FILE]\n"
-                     "       kadlemor_bench PROGRAM --record FILE\n");
+                     "usage: kadlemor_bench PROGRAM [--floors DIR] [--rounds N] [--growth-rounds N] [--valgrind]"
+                     " [--dump FILE]\n"
+                     "       kadlemor_bench PROGRAM --record DIR [--growth-rounds N]\n");
         return 2;
     }
     std::string program = argv[1];
     int rounds = 15;
+    int growthRounds = 5;
     bool valgrind = false;
-    std::string dump, record, floorPath;
+    std::string dump, record, floors;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--rounds" && i + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--growth-rounds" && i + 1 < argc) {
+            growthRounds = std::max(0, std::atoi(argv[++i]));
         } else if (a == "--valgrind") {
             valgrind = true;
         } else if (a == "--dump" && i + 1 < argc) {
             dump = absolutePath(argv[++i]);
         } else if (a == "--record" && i + 1 < argc) {
             record = absolutePath(argv[++i]);
-        } else if (a == "--floor" && i + 1 < argc) {
-            floorPath = absolutePath(argv[++i]);
+        } else if (a == "--floors" && i + 1 < argc) {
+            floors = absolutePath(argv[++i]);
         } else {
             fail("unknown argument " + a);
         }
@@ -772,12 +1053,29 @@ int main(int argc, char** argv) {
     if (realpath(program.c_str(), absolute) == nullptr) {
         fail("cannot resolve " + program);
     }
-    if (!floorPath.empty() && access(floorPath.c_str(), X_OK) != 0) {
-        fail("FLOOR must be a path to the compiled floor");
+    const Case whole{"whole"};
+    const std::vector<Growth> growth = growthRounds > 0 ? growthCases() : std::vector<Growth>{};
+    auto floorOf = [&](const Case& c) { return floors + "/" + c.name; };
+    const bool withFloor = !floors.empty();
+    if (withFloor) {
+        std::vector<Case> all = {whole};
+        for (const Growth& g : growth) {
+            all.push_back(g.small);
+            all.push_back(g.large);
+        }
+        for (const Case& c : all) {
+            if (access(floorOf(c).c_str(), X_OK) != 0) {
+                fail("no compiled floor " + floorOf(c) + " (bench/run makes them)");
+            }
+        }
     }
     std::string dialog = which("dialog");
     if (dialog.empty()) {
         fail("dialog is not installed");
+    }
+    std::string strace = which("strace");
+    if (strace.empty()) {
+        fail("strace is not installed");
     }
     // kadlemor is run in an empty scratch directory: it writes nothing there
     // (both offers are declined), and nothing of the tree can disturb it.
@@ -791,21 +1089,26 @@ int main(int argc, char** argv) {
     const double timeout = 10000;
 
     if (!record.empty()) {
-        // The terminal's side of the dialogue as kadlemor makes it: its
+        // The terminal's side of each case as kadlemor makes it: its
         // descriptor's opening, every read and write, and the waits.
-        std::string strace = which("strace");
-        if (strace.empty()) {
-            fail("strace is not installed");
+        auto recordCase = [&](const Case& c) {
+            runDialogue("kadlemor", c,
+                        {strace, "-o", record + "/" + c.name + ".strace", "-xx", "-s", "1048576", "-e",
+                         "trace=openat,?open,close,read,write,ppoll,?poll,?select,pselect6", absolute},
+                        false, 60000);
+        };
+        recordCase(whole);
+        for (const Growth& g : growth) {
+            recordCase(g.small);
+            recordCase(g.large);
         }
-        runKadlemor({strace, "-o", record, "-xx", "-s", "1048576", "-e",
-                     "trace=openat,?open,close,read,write,ppoll,?poll,?select,pselect6", absolute},
-                    false, 60000);
         rmdir(scratch);
         return 0;
     }
 
-    const bool withFloor = !floorPath.empty();
-    const std::vector<std::string> floorProgram = {floorPath};
+    const Runner runKadlemor = dialogueRunner("kadlemor", whole);
+    const Runner runFloor = dialogueRunner("the floor", whole);
+    const std::vector<std::string> floorProgram = {withFloor ? floorOf(whole) : std::string()};
     const std::vector<std::string> trueProgram = {"/bin/true"};
     const std::vector<std::string> dialogProgram = {dialog, "--yesno", "Pokracovat?", "7", "40"};
 
@@ -824,6 +1127,7 @@ int main(int argc, char** argv) {
     std::string mappings, trueMappings;
     std::vector<double> kStart, kWhole, kCpu, kPeak, kPromptPeak, kWrites, tWhole, tCpu, tPeak, dWhole, dCpu, dPeak;
     std::vector<double> fStart, fWhole, fCpu, fPeak, fWrites;
+    std::vector<double> kAllReads, kAllWrites, fAllReads, fAllWrites;
     std::vector<double> startupRatio, cpuRatio, peakRatio, bytesRatio;
     std::vector<double> fStartupRatio, fCpuRatio, fPeakRatio, fWritesRatio;
     ByteCount bytes;
@@ -854,6 +1158,8 @@ int main(int argc, char** argv) {
         kWhole.push_back(k.wholeMs);
         kCpu.push_back(k.cpuMs);
         kWrites.push_back(static_cast<double>(k.writes));
+        kAllReads.push_back(static_cast<double>(km.exitReads));
+        kAllWrites.push_back(static_cast<double>(km.exitWrites));
         mappings = k.mappings;
         trueMappings = tm.mappings;
         kPeak.push_back(static_cast<double>(km.peakKiB));
@@ -879,6 +1185,8 @@ int main(int argc, char** argv) {
             fCpu.push_back(f.cpuMs);
             fPeak.push_back(static_cast<double>(fm.peakKiB));
             fWrites.push_back(static_cast<double>(f.writes));
+            fAllReads.push_back(static_cast<double>(fm.exitReads));
+            fAllWrites.push_back(static_cast<double>(fm.exitWrites));
             fStartupRatio.push_back(ratio(k.startupMs, f.startupMs));
             // A clock tick may give the floor no CPU time at all; such a
             // round has no ratio.
@@ -899,10 +1207,76 @@ int main(int argc, char** argv) {
             fIns = instructions(floorProgram, runFloor);
         }
     }
+    CallCounts kCalls = systemCalls(strace, kadlemor, runKadlemor);
+    CallCounts tCalls = systemCalls(strace, trueProgram, runTrue);
+    CallCounts dCalls = systemCalls(strace, dialogProgram, runDialog);
+    CallCounts fCalls;
+    if (withFloor) {
+        fCalls = systemCalls(strace, floorProgram, runFloor);
+    }
+
+    // The growth cases, interleaved: each round runs every case once, each
+    // time kadlemor and its floor in turns.
+    std::vector<std::pair<Measured, Measured>> grown(growth.size());
+    auto measure = [&](const Case& c, Measured& m, int round) {
+        const Runner k = dialogueRunner("kadlemor", c);
+        const Runner f = dialogueRunner("the floor", c);
+        const std::vector<std::string> floorCase = {withFloor ? floorOf(c) : std::string()};
+        Run kt, ft;
+        if (withFloor && round % 2 == 1) {
+            ft = f(floorCase, false, timeout);
+        }
+        kt = k(kadlemor, false, timeout);
+        if (withFloor && round % 2 == 0) {
+            ft = f(floorCase, false, timeout);
+        }
+        Run km = k(kadlemor, true, timeout);
+        m.kCpu.push_back(kt.cpuMs);
+        m.kPeak.push_back(static_cast<double>(km.peakKiB));
+        m.kReads.push_back(static_cast<double>(km.exitReads));
+        m.kWrites.push_back(static_cast<double>(km.exitWrites));
+        if (withFloor) {
+            Run fm = f(floorCase, true, timeout);
+            m.same = m.same && ft.output == kt.output;
+            m.fCpu.push_back(ft.cpuMs);
+            m.fPeak.push_back(static_cast<double>(fm.peakKiB));
+            m.fReads.push_back(static_cast<double>(fm.exitReads));
+            m.fWrites.push_back(static_cast<double>(fm.exitWrites));
+            if (ft.cpuMs > 0) {
+                m.cpuRatio.push_back(kt.cpuMs / ft.cpuMs);
+            }
+            m.peakRatio.push_back(ratio(static_cast<double>(km.peakKiB), static_cast<double>(fm.peakKiB)));
+        }
+    };
+    auto counts = [&](const Case& c, Measured& m) {
+        const Runner k = dialogueRunner("kadlemor", c);
+        const Runner f = dialogueRunner("the floor", c);
+        const std::vector<std::string> floorCase = {withFloor ? floorOf(c) : std::string()};
+        if (valgrind) {
+            m.kIns = instructions(kadlemor, k);
+            if (withFloor) {
+                m.fIns = instructions(floorCase, f);
+            }
+        }
+        m.kCalls = systemCalls(strace, kadlemor, k);
+        if (withFloor) {
+            m.fCalls = systemCalls(strace, floorCase, f);
+        }
+    };
+    for (int round = 0; round < growthRounds; ++round) {
+        for (std::size_t g = 0; g < growth.size(); ++g) {
+            measure(growth[g].small, grown[g].first, round);
+            measure(growth[g].large, grown[g].second, round);
+        }
+    }
+    for (std::size_t g = 0; g < growth.size(); ++g) {
+        counts(growth[g].small, grown[g].first);
+        counts(growth[g].large, grown[g].second);
+    }
     rmdir(scratch);
 
-    std::printf("kadlemor benchmark: %d rounds on an %dx%d pseudo-terminal, LANG=C.UTF-8; medians\n\n", rounds, columns,
-                rows);
+    std::printf("kadlemor benchmark: %d rounds on an %dx%d pseudo-terminal, LANG=C.UTF-8; medians\n\n", rounds,
+                baseColumns, baseRows);
     auto cell = [](const std::vector<double>& v, const char* format) {
         char text[32] = "";
         if (!v.empty()) {
@@ -922,6 +1296,10 @@ int main(int argc, char** argv) {
     row("whole run, wall clock (ms)", kWhole, fWhole, tWhole, dWhole, "%.3f");
     row("CPU time, user + system (ms)", kCpu, fCpu, tCpu, dCpu, "%.3f");
     row("write calls, to the closing prompt", kWrites, fWrites, none, none, "%.0f");
+    row("read calls, whole run", kAllReads, fAllReads, none, none, "%.0f");
+    row("write calls, whole run", kAllWrites, fAllWrites, none, none, "%.0f");
+    std::printf("%-44s %10ld %10s %10ld %14ld\n", "system calls, whole run (strace -c -f)", kCalls.total,
+                withFloor ? std::to_string(fCalls.total).c_str() : "", tCalls.total, dCalls.total);
     row("peak resident VmHWM at exit (KiB)", kPeak, fPeak, tPeak, dPeak, "%.0f");
     row("  kadlemor at the closing prompt (KiB)", kPromptPeak, none, none, none, "%.0f");
     std::printf("%-44s %10zu %10s %10s %14s\n", "bytes written to the terminal", bytes.total,
@@ -934,6 +1312,19 @@ int main(int argc, char** argv) {
                 " (%zu needed for %zu changes), other sequences %zu; least needed %zu\n",
                 bytes.glyphs, bytes.glyphBytes, bytes.controls, bytes.sgrSent, bytes.sgrSequences, bytes.sgrNeeded,
                 bytes.colourChanges, bytes.otherSequences, bytes.minimum());
+
+    std::printf("\nsystem calls of the whole run by call (strace -c -f):\n  %-20s %10s %10s\n", "", "kadlemor",
+                withFloor ? "floor" : "");
+    std::vector<std::pair<std::string, long>> calls = kCalls.byName;
+    for (const auto& [name, count] : fCalls.byName) {
+        if (kCalls.of(name) == 0) {
+            calls.emplace_back(name, 0);
+        }
+    }
+    for (const auto& [name, count] : calls) {
+        std::printf("  %-20s %10ld %10s\n", name.c_str(), count,
+                    withFloor ? std::to_string(fCalls.of(name)).c_str() : "");
+    }
 
     std::printf("\nkadlemor resident memory at the closing prompt, by mapping:\n%s", mappings.c_str());
     std::printf("\n/bin/true resident memory at its exit, by mapping:\n%s", trueMappings.c_str());
@@ -948,23 +1339,149 @@ int main(int argc, char** argv) {
               });
     if (withFloor) {
         double fsu = median(fStartupRatio), fcpu = median(fCpuRatio), fpeak = median(fPeakRatio),
-               fw = median(fWritesRatio);
+               fw = median(fWritesRatio), fc = ratio(static_cast<double>(kCalls.total), static_cast<double>(fCalls.total));
         std::vector<Aim> aims = {
-            {"start-up / the floor's", fsu, "<= 1.10", fsu <= 1.10},
-            {"CPU / the floor's", fcpu, "<= 1.20", fcpu <= 1.20},
-            {"peak memory / the floor's", fpeak, "<= 1.25", fpeak <= 1.25},
+            {"start-up / the floor's", fsu, "<= 1.05", fsu <= 1.05},
+            {"CPU / the floor's", fcpu, "<= 1.10", fcpu <= 1.10},
+            {"peak memory / the floor's", fpeak, "<= 1.15", fpeak <= 1.15},
             {"write calls / the floor's", fw, "<= 1.10", fw <= 1.10},
+            {"system calls / the floor's", fc, "<= 1.30", fc <= 1.30},
         };
         if (valgrind && fIns > 0) {
             double millions = static_cast<double>(kIns) / 1e6;
             aims.push_back({"instructions / the floor's", static_cast<double>(kIns) / static_cast<double>(fIns),
                             nullptr, false});
-            aims.push_back({"instructions, whole run (millions)", millions, "<= 1", millions <= 1.0});
+            aims.push_back({"instructions, whole run (millions)", millions, "<= 0.5", millions <= 0.5});
         }
         printAims("kadlemor against the floor (median of same-round ratios)", aims);
         if (!floorSame) {
             std::printf("\nthe floor's bytes differ from kadlemor's: its recording is stale or the run not repeatable\n");
         }
     }
+    if (growth.empty()) {
+        return 0;
+    }
+
+    // The growth table: each case's own figures, kadlemor against its floor.
+    std::printf("\ngrowth cases: %d rounds, medians; x = kadlemor / its floor (CPU and memory: median of same-round"
+                " ratios)\n\n",
+                growthRounds);
+    std::printf("%-14s %24s %26s %24s %15s %15s %22s\n", "", "CPU time (ms)", "instructions (M)", "VmHWM (KiB)",
+                "read calls", "write calls", "system calls");
+    std::printf("%-14s %9s %8s %5s %10s %9s %5s %9s %8s %5s %7s %7s %7s %7s %8s %7s %5s\n", "case", "kadlemor",
+                "floor", "x", "kadlemor", "floor", "x", "kadlemor", "floor", "x", "kad.", "floor", "kad.", "floor",
+                "kadlemor", "floor", "x");
+    auto millions = [](long long n) { return n >= 0 ? static_cast<double>(n) / 1e6 : std::nan(""); };
+    auto growthRow = [&](const char* name, const std::vector<double>& kc, const std::vector<double>& fc,
+                         double cx, long long ki, long long fi, const std::vector<double>& kp,
+                         const std::vector<double>& fp, double px, const std::vector<double>& kr,
+                         const std::vector<double>& fr, const std::vector<double>& kw,
+                         const std::vector<double>& fw, long kcalls, long fcalls) {
+        auto med = [](const std::vector<double>& v) { return v.empty() ? std::nan("") : median(v); };
+        double km = millions(ki), fm = millions(fi);
+        std::printf("%-14s %9s %8s %5s %10s %9s %5s %9s %8s %5s %7s %7s %7s %7s %8s %7s %5s\n", name,
+                    number(med(kc), "%.2f").c_str(), number(med(fc), "%.2f").c_str(), number(cx, "%.2f").c_str(),
+                    number(km, "%.3f").c_str(), number(fm, "%.3f").c_str(), number(costRatio(fm, km), "%.2f").c_str(),
+                    number(med(kp), "%.0f").c_str(), number(med(fp), "%.0f").c_str(), number(px, "%.2f").c_str(),
+                    number(med(kr), "%.0f").c_str(), number(med(fr), "%.0f").c_str(),
+                    number(med(kw), "%.0f").c_str(), number(med(fw), "%.0f").c_str(),
+                    number(static_cast<double>(kcalls), "%.0f").c_str(),
+                    number(fcalls >= 0 ? static_cast<double>(fcalls) : std::nan(""), "%.0f").c_str(),
+                    number(costRatio(static_cast<double>(fcalls), static_cast<double>(kcalls)), "%.2f").c_str());
+    };
+    auto medianOrNone = [](const std::vector<double>& v) { return v.empty() ? std::nan("") : median(v); };
+    growthRow(whole.name.c_str(), kCpu, fCpu, medianOrNone(fCpuRatio), kIns, fIns, kPeak, fPeak,
+              medianOrNone(fPeakRatio),
+              kAllReads, fAllReads, kAllWrites, fAllWrites, kCalls.total, fCalls.total);
+    for (std::size_t g = 0; g < growth.size(); ++g) {
+        for (int size = 0; size < 2; ++size) {
+            const Case& c = size == 0 ? growth[g].small : growth[g].large;
+            const Measured& m = size == 0 ? grown[g].first : grown[g].second;
+            growthRow(c.name.c_str(), m.kCpu, m.fCpu, medianOrNone(m.cpuRatio), m.kIns, m.fIns, m.kPeak, m.fPeak,
+                      medianOrNone(m.peakRatio),
+                      m.kReads, m.fReads, m.kWrites, m.fWrites, m.kCalls.total, withFloor ? m.fCalls.total : -1);
+        }
+    }
+    bool allSame = true;
+    for (std::size_t g = 0; g < growth.size(); ++g) {
+        for (const Measured* m : {&grown[g].first, &grown[g].second}) {
+            if (!m->same) {
+                allSame = false;
+                std::printf("the floor's bytes differ from kadlemor's in %s\n", growth[g].small.name.c_str());
+            }
+        }
+    }
+    if (withFloor && allSame) {
+        std::printf("each floor wrote the same bytes as kadlemor in its case\n");
+    }
+
+    // Linearity: the cost of a case beyond the whole run's, per unit of work,
+    // at 1x and at 10x. A ratio of the two near 1 is linear growth; above 1
+    // the cost grows faster than the work.
+    std::printf("\nlinearity: cost per unit beyond the whole run's, at 1x and at 10x the work;"
+                " 10x/1x near 1 is linear, above it superlinear\n\n");
+    std::printf("%-34s %-7s %33s %33s\n", "", "", "CPU time per unit (us)", "instructions per unit");
+    std::printf("%-34s %-7s %8s %8s %6s %9s %8s %8s %6s %9s\n", "kind of work", "unit", "1x", "10x", "10x/1x",
+                "floor 10x", "1x", "10x", "10x/1x", "floor 10x");
+    const double wholeCpu = median(kCpu), wholeFloorCpu = withFloor ? median(fCpu) : std::nan("");
+    std::vector<Aim> growthAims;
+    for (std::size_t g = 0; g < growth.size(); ++g) {
+        const Growth& w = growth[g];
+        const Measured& s = grown[g].first;
+        const Measured& l = grown[g].second;
+        double cpu1 = perUnit(median(s.kCpu), wholeCpu, w.smallUnits) * 1e3;
+        double cpu10 = perUnit(median(l.kCpu), wholeCpu, w.largeUnits) * 1e3;
+        double fcpu10 = withFloor ? perUnit(median(l.fCpu), wholeFloorCpu, w.largeUnits) * 1e3 : std::nan("");
+        double ins1 = valgrind ? perUnit(static_cast<double>(s.kIns), static_cast<double>(kIns), w.smallUnits)
+                               : std::nan("");
+        double ins10 = valgrind ? perUnit(static_cast<double>(l.kIns), static_cast<double>(kIns), w.largeUnits)
+                                : std::nan("");
+        double fins10 = valgrind && withFloor
+                            ? perUnit(static_cast<double>(l.fIns), static_cast<double>(fIns), w.largeUnits)
+                            : std::nan("");
+        std::printf("%-34s %-7s %8s %8s %6s %9s %8s %8s %6s %9s\n", w.what, w.unit, amount(cpu1).c_str(),
+                    amount(cpu10).c_str(), number(costRatio(cpu1, cpu10), "%.2f").c_str(), amount(fcpu10).c_str(),
+                    amount(ins1).c_str(), amount(ins10).c_str(), number(costRatio(ins1, ins10), "%.2f").c_str(),
+                    amount(fins10).c_str());
+        // Instructions are counted exactly; CPU time of a small case is
+        // mostly noise, so linearity is judged on instructions where
+        // valgrind is there.
+        double linear = valgrind ? costRatio(ins1, ins10) : costRatio(cpu1, cpu10);
+        growthAims.push_back({std::string(w.unit) + (valgrind ? ": instructions" : ": CPU") + " per unit, 10x / 1x", linear, "<= 1.25", !std::isnan(linear) && linear <= 1.25});
+        // The floor's work per unit is the kernel's (its own instructions
+        // hardly grow), so it is compared in CPU time.
+        if (withFloor) {
+            growthAims.push_back({std::string(w.unit) + ": CPU per unit at 10x / floor's",
+                                  costRatio(fcpu10, cpu10), nullptr, false});
+        }
+    }
+    printAims("growth against its aims", growthAims);
+
+    // The named aims of the largest cases.
+    std::vector<Aim> named;
+    for (std::size_t g = 0; g < growth.size(); ++g) {
+        const Growth& w = growth[g];
+        const Measured& l = grown[g].second;
+        if (w.large.columns == 4096) {
+            double x = ratio(median(l.kCpu), wholeCpu);
+            double more = median(l.kPeak) - median(kPeak);
+            named.push_back({"4096x4096 CPU / 80x25's (whole run)", x, "<= 3", x <= 3});
+            named.push_back({"4096x4096 memory beyond 80x25's (KiB)", more, "<= 2048", more <= 2048});
+        }
+        if (w.large.pasteBytes > 0) {
+            double pages = static_cast<double>(w.large.pasteBytes) / 4096;
+            double reads = (median(l.kReads) - median(kAllReads)) / pages;
+            named.push_back({"1 MB paste: reads per 4 kB", reads, "<= 1", reads <= 1});
+            if (withFloor) {
+                double k = perUnit(median(l.kCpu), wholeCpu, w.largeUnits);
+                double f = perUnit(median(l.fCpu), wholeFloorCpu, w.largeUnits);
+                double x = costRatio(f, k);
+                named.push_back({"1 MB paste: CPU per byte / the floor's", x, "<= 2", !std::isnan(x) && x <= 2});
+                named.push_back({"1 MB paste: kadlemor's CPU per byte (ns)", k * 1e6, nullptr, false});
+                named.push_back({"1 MB paste: the floor's CPU per byte (ns)", f * 1e6, nullptr, false});
+            }
+        }
+    }
+    printAims("the largest cases against their aims", named);
     return 0;
 }
