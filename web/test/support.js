@@ -18,17 +18,19 @@ const nativeProgram = process.env.KADLEMOR_NATIVE || path.join(root, 'build/kadl
 // The benchmark's scripted dialogue, read from its driver, so the web runs
 // type what the benchmark types: [prompt, keys] for each step.
 function benchmarkScript() {
+  // A C string literal as JSON reads it: \xHH becomes \u00HH.
+  const cString = s => JSON.parse(s.replace(/\\x([0-9a-fA-F]{2})/g, '\\u00$1'));
   const source = fs.readFileSync(path.join(root, 'bench/pty_driver.cpp'), 'utf8');
   const named = {};
   for (const m of source.matchAll(/const char\* const (\w+) = ("(?:[^"\\]|\\.)*");/g)) {
-    named[m[1]] = JSON.parse(m[2]);
+    named[m[1]] = cString(m[2]);
   }
   const table = source.slice(source.indexOf('dialogue() {'));
   const body = table.slice(table.indexOf('steps = {') + 9, table.indexOf('};'));
   const steps = [];
   const text = '(\\w+|"(?:[^"\\\\]|\\\\.)*")';
   for (const m of body.matchAll(new RegExp(`\\{${text}, ${text}\\}`, 'g'))) {
-    const value = s => (s.startsWith('"') ? JSON.parse(s) : named[s]);
+    const value = s => (s.startsWith('"') ? cString(s) : named[s]);
     steps.push([value(m[1]), value(m[2])]);
   }
   assert.ok(steps.length >= 27, `the benchmark's script was not found (${steps.length} steps)`);
