@@ -101,56 +101,21 @@ bool InputPump::readAvailable() {
     }
     const KeyDecoder::Millis now = monotonicMillis();
     for (ssize_t i = 0; i < count; ++i) {
-        decoder_.feed(bytes[i], now, *this);
+        decoder_.feed(bytes[i], now, queue_);
     }
     return true;
 }
 
-void InputPump::settle() { decoder_.timeout(monotonicMillis(), *this); }
-
-bool InputPump::takeKey(Key& key) {
-    if (count_ == 0) {
-        return false;
-    }
-    key = keys_[first_];
-    first_ = (first_ + 1) % maxQueued;
-    --count_;
-    return true;
-}
+void InputPump::settle() { decoder_.timeout(monotonicMillis(), queue_); }
 
 void InputPump::discard() {
-    first_ = 0;
-    count_ = 0;
+    queue_.dropKeys();
     decoder_.reset();
 }
 
 void InputPump::expectReplies(KeyDecoder::Millis askedAt, bool background) {
-    reported_.reset();
-    background_.reset();
-    attributesSeen_ = false;
+    queue_.forgetReplies();
     decoder_.expectReplies(askedAt, background);
-}
-
-// Keys join the queue in order while there is room; replies are noted, and
-// late ones fall away.
-void InputPump::take(const InputEvent& event) {
-    switch (event.kind) {
-    case InputEvent::Kind::key:
-        if (count_ < maxQueued) {
-            keys_[(first_ + count_) % maxQueued] = event.key;
-            ++count_;
-        }
-        break;
-    case InputEvent::Kind::cursorReport:
-        reported_ = event.position;
-        break;
-    case InputEvent::Kind::deviceAttributes:
-        attributesSeen_ = true;
-        break;
-    case InputEvent::Kind::backgroundColour:
-        background_ = event.colour;
-        break;
-    }
 }
 
 }  // namespace kadlemor

@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 
+#include "console/InputQueue.h"
 #include "console/KeyDecoder.h"
 #include "console/Terminal.h"
 #include "terminal/SystemIo.h"
@@ -16,12 +17,9 @@ KeyDecoder::Millis monotonicMillis();
 
 // The terminal's input: waits with poll and a deadline, reads what arrived
 // (as much as the terminal's own input queue holds, in one read), decodes it,
-// and keeps the keys in order and the answers to a query apart. Keys typed
-// ahead are kept in a ring of maxQueued; what comes beyond is dropped, as the
-// terminal's own input queue drops what overflows it.
-class InputPump final : private InputSink {
+// and keeps the keys in order and the answers to a query apart (InputQueue).
+class InputPump final {
 public:
-    static constexpr std::size_t maxQueued = 4096;
     static constexpr std::size_t readSize = 4096;
 
     // Every read and wait goes through `io`, which must outlive the pump.
@@ -46,35 +44,27 @@ public:
     void settle();
     std::optional<KeyDecoder::Millis> deadline() const { return decoder_.deadline(); }
 
-    bool hasKey() const { return count_ != 0; }
+    bool hasKey() const { return queue_.hasKey(); }
     // The next key typed, if any is queued.
-    bool takeKey(Key& key);
+    bool takeKey(Key& key) { return queue_.takeKey(key); }
     // Drops the queued keys and whatever the decoder holds.
     void discard();
 
     // A cursor report and device attributes were asked for at `askedAt`,
     // and with `background` the background colour too.
     void expectReplies(KeyDecoder::Millis askedAt, bool background = false);
-    bool attributesSeen() const { return attributesSeen_; }
-    const std::optional<CellPosition>& reported() const { return reported_; }
-    const std::optional<ReportedColour>& background() const { return background_; }
+    bool attributesSeen() const { return queue_.attributesSeen(); }
+    const std::optional<CellPosition>& reported() const { return queue_.reported(); }
+    const std::optional<ReportedColour>& background() const { return queue_.background(); }
 
 private:
-    // Keys join the queue in order; answers are noted, late ones fall away.
-    void take(const InputEvent& event) override;
 
     int fd_;
     SystemIo& io_;
     KeyDecoder decoder_;
-    // The queued keys: count_ of them from first_ on, wrapping at the end.
-    std::array<Key, maxQueued> keys_{};
-    std::size_t first_ = 0;
-    std::size_t count_ = 0;
+    InputQueue queue_;
     // Kept off the stack, which may be small.
     std::array<std::uint8_t, readSize> readBuffer_{};
-    std::optional<CellPosition> reported_;
-    std::optional<ReportedColour> background_;
-    bool attributesSeen_ = false;
 };
 
 }  // namespace kadlemor

@@ -61,9 +61,7 @@ void WebTerminal::write(std::string_view bytes) { host_.write(bytes); }
 
 KeyResult WebTerminal::readKey(Key& key) {
     for (;;) {
-        if (!keys_.empty()) {
-            key = keys_.front();
-            keys_.pop_front();
+        if (queue_.takeKey(key)) {
             return KeyResult::key;
         }
         // What a signal does on Linux: the console looks at the break
@@ -80,7 +78,7 @@ KeyResult WebTerminal::readKey(Key& key) {
         if (!bytes.empty()) {
             feed(bytes);
         } else if (deadline && host_.now() >= *deadline) {
-            decoder_.timeout(host_.now(), *this);
+            decoder_.timeout(host_.now(), queue_);
         }
     }
 }
@@ -93,32 +91,13 @@ bool WebTerminal::takeBreakRequest() {
 
 void WebTerminal::discardTypeahead() {
     host_.discardInput();
-    keys_.clear();
+    queue_.dropKeys();
     decoder_.reset();
 }
 
 void WebTerminal::endProgram(int status) {
     host_.write(sequences_.end);
     host_.exit(status);
-}
-
-void WebTerminal::take(const InputEvent& event) {
-    switch (event.kind) {
-    case InputEvent::Kind::key:
-        if (keys_.size() < maxQueued) {
-            keys_.push_back(event.key);
-        }
-        break;
-    case InputEvent::Kind::cursorReport:
-        reported_ = event.position;
-        break;
-    case InputEvent::Kind::deviceAttributes:
-        attributesSeen_ = true;
-        break;
-    case InputEvent::Kind::backgroundColour:
-        background_ = event.colour;
-        break;
-    }
 }
 
 void WebTerminal::feed(const std::string& bytes) {
@@ -128,30 +107,28 @@ void WebTerminal::feed(const std::string& bytes) {
         if (byte == breakByte) {
             breakRequested_ = true;
         } else {
-            decoder_.feed(byte, now, *this);
+            decoder_.feed(byte, now, queue_);
         }
     }
 }
 
 std::optional<CellPosition> WebTerminal::askCursor(bool atStart) {
     const bool background = atStart && traits_.colour;
-    reported_.reset();
-    background_.reset();
-    attributesSeen_ = false;
+    queue_.forgetReplies();
     host_.write(background ? sequences_.startQuery : sequences_.cursorQuery);
     const Host::Millis asked = host_.now();
     decoder_.expectReplies(asked, background);
     const Host::Millis until = asked + KeyDecoder::replyWait;
-    for (Host::Millis now = asked; !attributesSeen_ && now < until; now = host_.now()) {
+    for (Host::Millis now = asked; !queue_.attributesSeen() && now < until; now = host_.now()) {
         feed(host_.waitInput(until - now));
     }
     if (background) {
-        light_ = background_ && isLight(*background_);
+        light_ = queue_.background() && isLight(*queue_.background());
     }
-    if (!reported_) {
+    if (!queue_.reported()) {
         return std::nullopt;
     }
-    CellPosition at = *reported_;
+    CellPosition at = *queue_.reported();
     at.column = std::clamp(at.column, 1, size_.columns);
     at.row = std::clamp(at.row, 1, size_.rows);
     return at;

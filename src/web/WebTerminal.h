@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <optional>
 #include <string>
 
 #include "console/Colours.h"
+#include "console/InputQueue.h"
 #include "console/KeyDecoder.h"
 #include "console/Terminal.h"
 #include "console/TerminalEnvironment.h"
@@ -21,10 +21,8 @@ namespace kadlemor {
 // the page has no signals, so the byte is taken out of the input wherever it
 // comes and only sets the break request. The terminal speaks UTF-8 and
 // colour, and it is sent the same sequences as a Linux terminal.
-class WebTerminal final : public Terminal, private InputSink {
+class WebTerminal final : public Terminal {
 public:
-    // Keys typed ahead are kept up to this many; the rest is dropped.
-    static constexpr std::size_t maxQueued = 4096;
     static constexpr int maxSide = 4096;
     static constexpr std::uint8_t breakByte = 3;
 
@@ -38,14 +36,13 @@ public:
     bool takeResize(ScreenSize& size, std::optional<CellPosition>& cursor) override;
     bool takeResumed() override { return false; }
     void write(std::string_view bytes) override;
-    bool keyQueued() const override { return !keys_.empty(); }
+    bool keyQueued() const override { return queue_.hasKey(); }
     KeyResult readKey(Key& key) override;
     bool takeBreakRequest() override;
     void discardTypeahead() override;
     [[noreturn]] void endProgram(int status) override;
 
 private:
-    void take(const InputEvent& event) override;
     // What the terminal sent, through the decoder; a break byte sets the flag.
     void feed(const std::string& bytes);
     // Asks where the cursor stands and waits at most the reply bound for the
@@ -60,10 +57,7 @@ private:
     TerminalSequences sequences_;
     KeyDecoder decoder_;
     ScreenSize size_;
-    std::deque<Key> keys_;
-    std::optional<CellPosition> reported_;
-    std::optional<ReportedColour> background_;
-    bool attributesSeen_ = false;
+    InputQueue queue_;
     bool breakRequested_ = false;
     bool startAsked_ = false;
     CellPosition start_;

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+
+#include "console/KeyDecoder.h"
+#include "console/Terminal.h"
+
+namespace kadlemor {
+
+// What the key decoder hands a terminal: the keys in the order typed, in a
+// ring of `capacity` (what comes beyond is dropped, as a terminal's own input
+// queue drops what overflows it), and the answers to the last query apart
+// from them. Every front end's terminal keeps one.
+class InputQueue final : public InputSink {
+public:
+    static constexpr std::size_t capacity = 4096;
+
+    bool hasKey() const { return count_ != 0; }
+    // The next key typed, if any is queued.
+    bool takeKey(Key& key) {
+        if (count_ == 0) {
+            return false;
+        }
+        key = keys_[first_];
+        first_ = (first_ + 1) % capacity;
+        --count_;
+        return true;
+    }
+    void dropKeys() {
+        first_ = 0;
+        count_ = 0;
+    }
+
+    // A new query: the answers to the last one no longer count.
+    void forgetReplies() {
+        reported_.reset();
+        background_.reset();
+        attributesSeen_ = false;
+    }
+    bool attributesSeen() const { return attributesSeen_; }
+    const std::optional<CellPosition>& reported() const { return reported_; }
+    const std::optional<ReportedColour>& background() const { return background_; }
+
+    void take(const InputEvent& event) override {
+        switch (event.kind) {
+        case InputEvent::Kind::key:
+            if (count_ < capacity) {
+                keys_[(first_ + count_) % capacity] = event.key;
+                ++count_;
+            }
+            break;
+        case InputEvent::Kind::cursorReport:
+            reported_ = event.position;
+            break;
+        case InputEvent::Kind::deviceAttributes:
+            attributesSeen_ = true;
+            break;
+        case InputEvent::Kind::backgroundColour:
+            background_ = event.colour;
+            break;
+        }
+    }
+
+private:
+    // count_ keys from first_ on, wrapping at the end.
+    std::array<Key, capacity> keys_{};
+    std::size_t first_ = 0;
+    std::size_t count_ = 0;
+    std::optional<CellPosition> reported_;
+    std::optional<ReportedColour> background_;
+    bool attributesSeen_ = false;
+};
+
+}  // namespace kadlemor
