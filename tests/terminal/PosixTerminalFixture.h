@@ -7,6 +7,7 @@
 
 #include "terminal/PosixTerminal.h"
 #include "terminal/SignalHandlers.h"
+#include "support/Pty.h"
 #include "support/WriteStandIn.h"
 
 #include <fcntl.h>
@@ -49,30 +50,18 @@ struct ChildEnd {
 class PtyFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ASSERT_GE(master_, 0);
-        ASSERT_EQ(::grantpt(master_), 0);
-        ASSERT_EQ(::unlockpt(master_), 0);
-        slaveName_ = ::ptsname(master_);
-        winsize ws{};
-        ws.ws_col = 100;
-        ws.ws_row = 40;
-        ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &ws), 0);
+        std::string reason;
+        PtyOptions options;
+        options.columns = 100;
+        options.rows = 40;
+        ASSERT_TRUE(pty_.open(options, reason)) << reason;
+        master_ = pty_.master();
         // Held open by the parent to read the settings before and after.
-        slave_ = ::open(slaveName_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ASSERT_GE(slave_, 0);
-        ASSERT_EQ(::tcgetattr(slave_, &before_), 0);
+        ASSERT_EQ(::tcgetattr(pty_.slave(), &before_), 0);
     }
 
     void TearDown() override {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        closeMaster();
-        if (slave_ >= 0) {
-            ::close(slave_);
-        }
+        pty_.kill();
         if (report_ >= 0) {
             ::close(report_);
         }
@@ -83,28 +72,17 @@ protected:
     void spawn(const std::function<void()>& body, const char* locale = "C.UTF-8", bool controlling = true) {
         int pipeFds[2];
         ASSERT_EQ(::pipe(pipeFds), 0);
-        std::fflush(nullptr);
-        pid_ = ::fork();
-        ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
+        std::string reason;
+        pid_ = pty_.start([&] {
             ::close(pipeFds[0]);
-            ::close(master_);
-            ::close(slave_);
             reportOut_ = pipeFds[1];
             ::setenv("LC_ALL", locale, 1);
             // A terminal of the usual kind unless a test says otherwise.
             ::setenv("TERM", "xterm-256color", 1);
             ::unsetenv("NO_COLOR");
-            ::setsid();
-            if (controlling) {
-                int tty = ::open(slaveName_.c_str(), O_RDWR);  // becomes the controlling terminal
-                if (tty < 0) {
-                    ::_exit(90);
-                }
-            }
             body();
-            ::_exit(0);
-        }
+        }, reason, controlling);
+        ASSERT_GE(pid_, 0) << reason;
         ::close(pipeFds[1]);
         report_ = pipeFds[0];
     }
@@ -132,15 +110,9 @@ protected:
                 reportBuffer_.erase(0, end + 1);
                 return line;
             }
-            if (!waitReadable(report_, until)) {
+            if (!readOnceWithin(report_, reportBuffer_, until)) {
                 return "";
             }
-            char bytes[256];
-            ssize_t n = ::read(report_, bytes, sizeof bytes);
-            if (n <= 0) {
-                return "";
-            }
-            reportBuffer_.append(bytes, static_cast<std::size_t>(n));
         }
     }
 
@@ -162,11 +134,7 @@ protected:
     }
 
     // Whether the child has ended, without reaping it.
-    bool childEnded() const {
-        siginfo_t info{};
-        return pid_ > 0 && ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-               info.si_pid == pid_;
-    }
+    bool childEnded() const { return pty_.childEnded(); }
 
     // Reads whatever the master has until nothing comes for a moment.
     void drainQuietly() {
@@ -180,39 +148,31 @@ protected:
 
     ChildEnd waitChild() {
         ChildEnd end;
-        auto until = steady_clock::now() + patience;
-        int status = 0;
-        rusage usage{};
-        while (::wait4(pid_, &status, WNOHANG, &usage) == 0) {
-            if (steady_clock::now() > until) {
-                ::kill(pid_, SIGKILL);
-                ::waitpid(pid_, nullptr, 0);
-                pid_ = -1;
-                return end;
-            }
+        std::optional<ChildExit> exit = pty_.waitExit(steady_clock::now() + patience, [&] {
             if (master_ >= 0) {
                 drainMaster(steady_clock::now() + milliseconds(10));
             } else {
                 ::usleep(10000);
             }
-        }
+            return true;
+        });
+        pty_.kill();
         pid_ = -1;
-        end.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        end.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        if (exit) {
+            end.status = exit->shellStatus();
+            end.cpuSeconds = exit->cpuSeconds();
+        }
         return end;
     }
 
     void closeMaster() {
-        if (master_ >= 0) {
-            ::close(master_);
-            master_ = -1;
-        }
+        pty_.closeMaster();
+        master_ = -1;
     }
 
     termios now() const {
         termios t{};
-        ::tcgetattr(slave_, &t);
+        ::tcgetattr(pty_.slave(), &t);
         return t;
     }
 
@@ -224,12 +184,6 @@ protected:
         for (int i : {VINTR, VQUIT, VSUSP, VMIN, VTIME, VERASE}) {
             EXPECT_EQ(after.c_cc[i], before_.c_cc[i]) << "c_cc[" << i << "]";
         }
-    }
-
-    static bool waitReadable(int fd, steady_clock::time_point until) {
-        auto left = std::chrono::duration_cast<milliseconds>(until - steady_clock::now()).count();
-        pollfd p{fd, POLLIN, 0};
-        return ::poll(&p, 1, left < 0 ? 0 : static_cast<int>(left)) > 0;
     }
 
     // Waits, reading the master meanwhile, until `holds` or time runs out;
@@ -251,24 +205,12 @@ protected:
         return true;
     }
 
-    bool drainMaster(steady_clock::time_point until) {
-        if (master_ < 0 || !waitReadable(master_, until)) {
-            return false;
-        }
-        char bytes[1024];
-        ssize_t n = ::read(master_, bytes, sizeof bytes);
-        if (n <= 0) {
-            return false;
-        }
-        screen_.append(bytes, static_cast<std::size_t>(n));
-        return true;
-    }
+    bool drainMaster(steady_clock::time_point until) { return readOnceWithin(master_, screen_, until); }
 
-    int master_ = -1;
-    int slave_ = -1;
-    std::string slaveName_;
+    Pty pty_;
+    int master_ = -1;  // the pty's master while it is open
     termios before_{};
-    pid_t pid_ = -1;
+    pid_t pid_ = -1;  // the child, until it is reaped
     int report_ = -1;
     int reportOut_ = -1;
     std::string reportBuffer_;
