@@ -220,15 +220,17 @@ bool Pty::childEnded() const {
            info.si_pid == pid_;
 }
 
-std::optional<ChildExit> Pty::reap(bool block) {
+ChildLook Pty::look(bool block, int flags) {
     if (pid_ <= 0) {
-        return std::nullopt;
+        ChildLook none;
+        none.gone = true;
+        return none;
     }
-    ChildLook look = lookAtChild(pid_, block);
+    ChildLook look = lookAtChild(pid_, block, flags);
     if (look.ended || look.gone) {
         pid_ = -1;
     }
-    return look.ended;
+    return look;
 }
 
 std::optional<ChildExit> Pty::waitExit(PtyClock::time_point deadline, const std::function<bool()>& meanwhile) {

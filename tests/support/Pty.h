@@ -117,8 +117,11 @@ public:
 
     // Whether the child has ended, without reaping it.
     bool childEnded() const;
+    // One look at the child (waiting for a change with `block`); once it has
+    // ended it is reaped and the pty has no child.
+    ChildLook look(bool block, int flags = 0);
     // Reaps the child if it has ended (or waits for it with `block`).
-    std::optional<ChildExit> reap(bool block);
+    std::optional<ChildExit> reap(bool block) { return look(block).ended; }
     // Waits for the child's end until the deadline, calling `meanwhile`
     // between looks (it reads the master, say, and returns false to give up
     // at once); nothing when the child has not ended by then.
