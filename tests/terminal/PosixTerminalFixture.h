@@ -261,6 +261,32 @@ inline long long millisSince(const timespec& start) {
     return (t.tv_sec - start.tv_sec) * 1000LL + (t.tv_nsec - start.tv_nsec) / 1000000;
 }
 
+// In the child: waits until the terminal holds `count` typed bytes unread,
+// or the patience runs out.
+inline void awaitTyped(int count) {
+    int tty = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    auto until = steady_clock::now() + patience;
+    int unread = 0;
+    while (::ioctl(tty, FIONREAD, &unread) == 0 && unread < count && steady_clock::now() < until) {
+        ::usleep(1000);
+    }
+    ::close(tty);
+}
+
+// In the child: waits until the window has the size, or the patience runs
+// out. The kernel signals a resize before the new size shows, so every
+// resize up to this one has been signalled by then.
+inline void awaitSize(unsigned short columns, unsigned short rows) {
+    int tty = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    auto until = steady_clock::now() + patience;
+    winsize ws{};
+    while (::ioctl(tty, TIOCGWINSZ, &ws) == 0 && (ws.ws_col != columns || ws.ws_row != rows) &&
+           steady_clock::now() < until) {
+        ::usleep(1000);
+    }
+    ::close(tty);
+}
+
 // Busy for a while without looking at the terminal; a signal does not cut it
 // short.
 inline void busyFor(long long millis) {

@@ -120,7 +120,7 @@ TEST_F(PtyFixture, StartCursorWithoutAnswerIsBottomLeftAndALateAnswerIsSwallowed
         CellPosition at = terminal->startCursor();
         long long waited = millisSince(start);
         say(std::to_string(at.column) + "," + std::to_string(at.row));
-        say(waited >= 150 && waited < 2000 ? "bounded" : "waited " + std::to_string(waited));
+        say(waited >= 190 && waited < 2000 ? "bounded" : "waited " + std::to_string(waited));
         Key key;
         if (terminal->readKey(key) == KeyResult::key) {
             say(keyText(key));

@@ -139,7 +139,8 @@ TEST_F(PtyFixture, ResizeTakesTheNewSizeAndAsksTheCursorOnce) {
         auto terminal = openOrExit();
         terminal->startCursor();
         say("ready");
-        busyFor(500);
+        // Busy, not in the key wait, until the parent's three resizes are done.
+        awaitSize(70, 20);
         reportKeysAndResizes(*terminal, [&](const std::string& line) { say(line); });
     });
     ASSERT_TRUE(screenShows(startQuery));
@@ -192,7 +193,7 @@ TEST_F(PtyFixture, ResizeInterruptsNothingButTheKeyWait) {
         auto terminal = openOrExit();
         pid_t child = ::fork();
         if (child == 0) {
-            busyFor(300);
+            awaitSize(60, 20);
             ::_exit(0);
         }
         say("ready");

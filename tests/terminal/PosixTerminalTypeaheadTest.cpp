@@ -12,7 +12,7 @@ TEST_F(PtyFixture, DiscardedTypeaheadIsNotRead) {
     spawn([&] {
         auto terminal = openOrExit();
         say("ready");
-        ::usleep(300000);  // the parent types meanwhile
+        awaitTyped(5);  // the parent types meanwhile
         terminal->discardTypeahead();
         say("discarded");
         Key key;
