@@ -52,11 +52,20 @@
 #include <string_view>
 #include <vector>
 
+#include "support/Pty.h"
 #include "support/Sgr.h"
 
 namespace {
 
+using kadlemor::testing::ChildLook;
+using kadlemor::testing::cursorReport;
+using kadlemor::testing::deviceAttributes;
+using kadlemor::testing::Pty;
+using kadlemor::testing::PtyClock;
+using kadlemor::testing::PtyOptions;
+using kadlemor::testing::ReadResult;
 using kadlemor::testing::SgrAttributes;
+using kadlemor::testing::writeWithin;
 
 // The whole run's terminal; the growth cases set their own.
 constexpr int baseColumns = 80;
@@ -246,12 +255,18 @@ class Session {
 public:
     Session(const std::vector<std::string>& argv, bool traced, int columns = baseColumns, int rows = baseRows)
         : traced_(traced), columns_(columns), rows_(rows), row_(rows) {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-            fail("no pseudo-terminal");
+        PtyOptions options;
+        options.columns = columns_;
+        options.rows = rows_;
+        // No slave held here: the master reads as hung up once the program
+        // has closed its last one.
+        options.holdSlave = false;
+        options.nonBlockingMaster = true;
+        std::string reason;
+        if (!pty_.open(options, reason)) {
+            fail("no pseudo-terminal: " + reason);
         }
-        setSize();
-        std::string slaveName = ptsname(master_);
+        master_ = pty_.master();
 
         std::vector<char*> args;
         for (const std::string& a : argv) {
@@ -266,40 +281,16 @@ public:
         char* env[] = {path, term, lang, lcAll, home, nullptr};
 
         start_ = nowMs();
-        pid_ = fork();
-        if (pid_ < 0) {
-            fail("fork failed");
-        }
-        if (pid_ == 0) {
-            setsid();
-            int slave = open(slaveName.c_str(), O_RDWR);
-            if (slave < 0) {
-                _exit(126);
-            }
-            ioctl(slave, TIOCSCTTY, 0);
-            dup2(slave, 0);
-            dup2(slave, 1);
-            dup2(slave, 2);
-            if (slave > 2) {
-                close(slave);
-            }
-            close(master_);
+        pid_ = pty_.start([&] {
             if (traced) {
                 ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
             }
             execve(args[0], args.data(), env);
             _exit(127);
+        }, reason, true, true);
+        if (pid_ < 0) {
+            fail(reason);
         }
-        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    }
-
-    ~Session() {
-        if (!exited_) {
-            kill(pid_, SIGKILL);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-        close(master_);
     }
 
     Session(const Session&) = delete;
@@ -422,30 +413,14 @@ public:
     int exitStatus() const { return status_; }
 
 private:
-    void setSize() {
-        winsize size{};
-        size.ws_row = static_cast<unsigned short>(rows_);
-        size.ws_col = static_cast<unsigned short>(columns_);
-        ioctl(master_, TIOCSWINSZ, &size);
-    }
+    void setSize() { pty_.resize(columns_, rows_); }
 
     void readAvailable() {
-        char buffer[8192];
-        for (;;) {
-            ssize_t n = read(master_, buffer, sizeof buffer);
-            if (n > 0) {
-                output_.append(buffer, static_cast<std::size_t>(n));
-                answerQueries();
-                continue;
-            }
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n == 0 || (n < 0 && errno == EIO)) {
-                hungUp_ = true;  // every slave descriptor is closed
-            }
-            return;
-        }
+        ReadResult read = kadlemor::testing::readAvailable(master_, [&](std::string_view piece) {
+            output_.append(piece);
+            answerQueries();
+        });
+        hungUp_ = hungUp_ || read.hungUp;  // every slave descriptor is closed
     }
 
     void answerQueries() {
@@ -472,9 +447,9 @@ private:
                 std::string_view params(output_.data() + i + 2, j - i - 2);
                 char final = output_[j];
                 if (final == 'n' && params == "6") {
-                    writeAll("\x1b[" + std::to_string(row_) + ";" + std::to_string(column_) + "R");
+                    writeAll(cursorReport(row_, column_));
                 } else if (final == 'c' && (params.empty() || params == "0")) {
-                    writeAll("\x1b[?1;2c");
+                    writeAll(deviceAttributes);
                 } else if (final == 'H') {
                     row_ = 1;
                     column_ = 1;
@@ -504,38 +479,21 @@ private:
     }
 
     void writeAll(std::string_view bytes) {
-        while (!bytes.empty()) {
-            ssize_t n = write(master_, bytes.data(), bytes.size());
-            if (n < 0) {
-                if (errno == EINTR || errno == EAGAIN) {
-                    continue;
-                }
-                return;
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
+        writeWithin(master_, bytes, PtyClock::now() + std::chrono::seconds(10));
     }
 
     // Collects the child's end; a traced child is let on at each stop, and
     // its VmHWM is read at the stop just before it exits.
     void reap(bool block) {
         while (!exited_) {
-            int status = 0;
-            rusage usage{};
-            pid_t r = wait4(pid_, &status, block ? __WALL : (WNOHANG | __WALL), &usage);
-            if (r == 0) {
-                return;
-            }
-            if (r < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
+            ChildLook look = pty_.look(block, __WALL);
+            if (look.gone) {
                 exited_ = true;
                 return;
             }
-            if (WIFSTOPPED(status)) {
-                int signal = WSTOPSIG(status);
-                int event = status >> 16;
+            if (look.stopSignal != 0) {
+                int signal = look.stopSignal;
+                int event = look.status >> 16;
                 int pass = 0;
                 if (signal == SIGTRAP && event == 0 && !execSeen_) {
                     execSeen_ = true;
@@ -551,9 +509,12 @@ private:
                 ptrace(PTRACE_CONT, pid_, nullptr, reinterpret_cast<void*>(static_cast<std::intptr_t>(pass)));
                 continue;
             }
+            if (!look.ended) {
+                return;
+            }
             end_ = nowMs();
-            usage_ = usage;
-            status_ = status;
+            usage_ = look.ended->usage;
+            status_ = look.ended->shellStatus();
             exited_ = true;
             // Whatever the program wrote last is still in the master's queue.
             readAvailable();
@@ -563,6 +524,7 @@ private:
     bool traced_;
     int columns_;
     int rows_;
+    Pty pty_;
     int master_ = -1;
     pid_t pid_ = -1;
     double start_ = 0;
@@ -637,7 +599,7 @@ struct Run {
     long writes = -1;       // dialogue runs: write calls up to the closing prompt
     std::string mappings;   // dialogue runs: resident memory by mapping there
     std::string output;
-    int status = 0;
+    int status = 0;  // as a shell tells it: the exit code, or 128 + the signal
 };
 
 // The way a program is run: its argument vector, traced or not, a timeout.
@@ -738,7 +700,7 @@ Run runDialogue(const char* name, const Case& c, const std::vector<std::string>&
     run.exitWrites = s.exitWrites();
     run.output = s.output();
     run.status = s.exitStatus();
-    if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
+    if (run.status != 0) {
         tail(run.output);
         fail(std::string(name) + " did not end with status 0");
     }

@@ -31,10 +31,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int millisecondsLeft(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    return left.count() < 0 ? 0 : static_cast<int>(left.count());
-}
+using testing::millisecondsLeft;
 
 // A colour of the VTerm in the PC's numbering.
 int paletteColour(VTerm* vterm, const VTermColor& colour) {
@@ -149,39 +146,9 @@ void appendUtf8(std::string& out, std::uint32_t c) {
     }
 }
 
-std::optional<ExitStatus> reap(pid_t pid, bool block) {
-    int status = 0;
-    ExitStatus result;
-    pid_t r;
-    do {
-        r = ::wait4(pid, &status, block ? 0 : WNOHANG, &result.usage);
-    } while (r < 0 && errno == EINTR);
-    if (r != pid) {
-        return std::nullopt;
-    }
-    if (WIFEXITED(status)) {
-        result.exited = true;
-        result.code = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.signal = WTERMSIG(status);
-        result.coreDumped = WCOREDUMP(status);
-    }
-    return result;
-}
+std::optional<ExitStatus> reap(pid_t pid, bool block) { return testing::lookAtChild(pid, block).ended; }
 
 }  // namespace
-
-double ExitStatus::cpuSeconds() const {
-    auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-std::string ExitStatus::describe() const {
-    return exited ? "exit code " + std::to_string(code)
-                  : "killed by signal " + std::to_string(signal);
-}
 
 std::string kadlemorBinary() {
 #ifdef KADLEMOR_BINARY
@@ -219,29 +186,22 @@ PtySession::PtySession(SpawnOptions options)
         std::ofstream(workDir_ + "/" + name, std::ios::binary) << content;
     }
 
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-        throw std::runtime_error("posix_openpt: " + std::string(std::strerror(errno)));
+    testing::PtyOptions ptyOptions;
+    ptyOptions.columns = columns_;
+    ptyOptions.rows = rows_;
+    ptyOptions.reportSize = options.reportSize;
+    ptyOptions.nonBlockingMaster = true;
+    std::string reason;
+    if (!pty_.open(ptyOptions, reason)) {
+        throw std::runtime_error(reason);
     }
-    std::string slaveName = ::ptsname(master_);
-    slave_ = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave_ < 0) {
-        throw std::runtime_error("open " + slaveName + ": " + std::strerror(errno));
-    }
-    winsize size{};
-    if (options.reportSize) {
-        size.ws_col = static_cast<unsigned short>(columns_);
-        size.ws_row = static_cast<unsigned short>(rows_);
-    }
-    ::ioctl(slave_, TIOCSWINSZ, &size);
     if (options.adjustTermios) {
         termios t{};
-        ::tcgetattr(slave_, &t);
+        ::tcgetattr(pty_.slave(), &t);
         options.adjustTermios(t);
-        ::tcsetattr(slave_, TCSANOW, &t);
+        ::tcsetattr(pty_.slave(), TCSANOW, &t);
     }
-    ::tcgetattr(slave_, &termiosAtStart_);
-    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    ::tcgetattr(pty_.slave(), &termiosAtStart_);
 
     vterm_ = vterm_new(rows_, columns_);
     vterm_set_utf8(vterm_, 1);
@@ -271,20 +231,9 @@ PtySession::PtySession(SpawnOptions options)
     const std::vector<int> blockedSignals = options.blockedSignals;
     const bool fixedAddresses = options.fixedAddresses;
 
-    pid_ = ::fork();
-    if (pid_ < 0) {
-        throw std::runtime_error("fork: " + std::string(std::strerror(errno)));
-    }
-    if (pid_ == 0) {
-        ::setsid();
-        int tty = ::open(slaveName.c_str(), O_RDWR);
-        if (tty < 0 || ::ioctl(tty, TIOCSCTTY, 0) != 0) {
-            ::_exit(126);
-        }
-        ::dup2(tty, 0);
-        ::dup2(tty, 1);
-        ::dup2(tty, 2);
-        if (::chdir(workDir_.c_str()) != 0) {
+    const std::string workDir = workDir_;
+    pid_ = pty_.start([&] {
+        if (::chdir(workDir.c_str()) != 0) {
             ::_exit(126);
         }
         if (!standardInput.empty()) {
@@ -301,20 +250,14 @@ PtySession::PtySession(SpawnOptions options)
         }
         execChild(binary.c_str(), argv.data(), envp.data(), ignoredSignals, limits, blockedSignals,
                   fixedAddresses);
+    }, reason, true, true);
+    if (pid_ < 0) {
+        throw std::runtime_error(reason);
     }
 }
 
 PtySession::~PtySession() {
-    if (pid_ > 0 && !exit_) {
-        ::kill(pid_, SIGKILL);
-        reap(pid_, true);
-    }
-    if (master_ >= 0) {
-        ::close(master_);
-    }
-    if (slave_ >= 0) {
-        ::close(slave_);
-    }
+    pty_.kill();
     if (vterm_ != nullptr) {
         vterm_free(vterm_);
     }
@@ -333,7 +276,7 @@ int PtySession::onUnknownOsc(const char* command, std::size_t length, void* user
     if (std::string_view(command, length) != "11;?" || session->backgroundColour_.empty()) {
         return 0;
     }
-    session->replies_ += "\x1b]11;" + session->backgroundColour_ + "\x1b\\";
+    session->replies_ += testing::backgroundReport(session->backgroundColour_);
     return 1;
 }
 
@@ -354,7 +297,7 @@ void PtySession::flushReplies() {
     }
     std::string pending;
     pending.swap(replies_);
-    if (!answerQueries_ || master_ < 0) {
+    if (!answerQueries_ || pty_.master() < 0) {
         return;
     }
     if (replyDelay_.count() > 0) {
@@ -376,26 +319,13 @@ void PtySession::deliverDueReplies() {
 void PtySession::writeAll(std::string_view bytes) {
     // Replies are short; the master's input buffer always has room for them
     // unless the program stopped reading, which the deadline catches.
-    auto deadline = Clock::now() + defaultTimeout;
-    while (!bytes.empty() && master_ >= 0) {
-        ssize_t n = ::write(master_, bytes.data(), bytes.size());
-        if (n > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            return;
-        }
-        if (Clock::now() > deadline) {
-            return;
-        }
-        pollfd p{master_, POLLOUT, 0};
-        ::poll(&p, 1, 10);
+    if (pty_.master() >= 0) {
+        testing::writeWithin(pty_.master(), bytes, Clock::now() + defaultTimeout);
     }
 }
 
 bool PtySession::pump(std::chrono::milliseconds wait) {
-    if (master_ < 0) {
+    if (pty_.master() < 0) {
         return false;
     }
     deliverDueReplies();
@@ -404,34 +334,22 @@ bool PtySession::pump(std::chrono::milliseconds wait) {
             delayedReplies_.front().first - Clock::now());
         wait = std::max(std::chrono::milliseconds(0), std::min(wait, due));
     }
-    pollfd p{master_, POLLIN, 0};
+    pollfd p{pty_.master(), POLLIN, 0};
     int r = ::poll(&p, 1, static_cast<int>(wait.count()));
     if (r <= 0 || (p.revents & POLLIN) == 0) {
         return false;
     }
-    bool any = false;
-    char buffer[4096];
     // A bounded helping, so a program that writes without end cannot keep a
     // wait from looking at its deadline.
-    for (int reads = 0; reads < 64; ++reads) {
-        ssize_t n = ::read(master_, buffer, sizeof buffer);
-        if (n > 0) {
-            feed(buffer, static_cast<std::size_t>(n));
-            any = true;
-            continue;
-        }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        break;  // EAGAIN: drained; EIO: no slave left
-    }
-    return any;
+    return testing::readAvailable(
+               pty_.master(), [&](std::string_view piece) { feed(piece.data(), piece.size()); }, 32)
+        .any;
 }
 
 void PtySession::type(std::string_view bytes) {
     auto deadline = Clock::now() + defaultTimeout;
-    while (!bytes.empty() && master_ >= 0) {
-        pollfd p{master_, POLLIN | POLLOUT, 0};
+    while (!bytes.empty() && pty_.master() >= 0) {
+        pollfd p{pty_.master(), POLLIN | POLLOUT, 0};
         int r = ::poll(&p, 1, std::min(millisecondsLeft(deadline), 50));
         if (r <= 0) {
             // The input queue is full: the program reads no more.
@@ -450,7 +368,7 @@ void PtySession::type(std::string_view bytes) {
         if (p.revents & POLLOUT) {
             // Small pieces, so the program's output is read in between.
             std::size_t piece = bytes.size() < 64 ? bytes.size() : 64;
-            ssize_t n = ::write(master_, bytes.data(), piece);
+            ssize_t n = ::write(pty_.master(), bytes.data(), piece);
             if (n > 0) {
                 bytes.remove_prefix(static_cast<std::size_t>(n));
             } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
@@ -465,21 +383,9 @@ void PtySession::type(std::string_view bytes) {
 }
 
 void PtySession::typeUnread(std::string_view bytes) {
-    auto deadline = Clock::now() + defaultTimeout;
-    while (!bytes.empty() && master_ >= 0) {
-        ssize_t n = ::write(master_, bytes.data(), bytes.size());
-        if (n > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            throw std::runtime_error("typeUnread: " + std::string(std::strerror(errno)));
-        }
-        if (Clock::now() > deadline) {
-            throw std::runtime_error("typeUnread: the program takes no more input");
-        }
-        pollfd p{master_, POLLOUT, 0};
-        ::poll(&p, 1, 10);
+    if (pty_.master() >= 0 && !testing::writeWithin(pty_.master(), bytes, Clock::now() + defaultTimeout)) {
+        throw std::runtime_error("typeUnread: the program takes no more input (" +
+                                 std::string(std::strerror(errno)) + ")");
     }
 }
 
@@ -536,14 +442,14 @@ std::optional<pid_t> onlyChild(pid_t pid) {
 
 bool PtySession::waitsForKey() const {
 #if defined(SYS_ppoll) && defined(SYS_wait4)
-    if (pid_ <= 0 || exit_ || master_ < 0 || !delayedReplies_.empty()) {
+    if (pid_ <= 0 || exit_ || pty_.master() < 0 || !delayedReplies_.empty()) {
         return false;
     }
     int unread = 0;
-    if (::ioctl(slave_, FIONREAD, &unread) != 0 || unread != 0) {
+    if (::ioctl(pty_.slave(), FIONREAD, &unread) != 0 || unread != 0) {
         return false;
     }
-    pollfd p{master_, POLLIN, 0};
+    pollfd p{pty_.master(), POLLIN, 0};
     if (::poll(&p, 1, 0) != 0) {
         return false;
     }
@@ -594,7 +500,7 @@ bool PtySession::stuck(bool& waiting, std::chrono::steady_clock::time_point& sin
             return ::testing::AssertionFailure()
                    << "the program ended (" << exit_->describe() << ") first" << screenDump();
         }
-        if (master_ < 0) {
+        if (pty_.master() < 0) {
             return ::testing::AssertionFailure() << "the terminal is closed" << screenDump();
         }
         if (Clock::now() >= deadline) {
@@ -709,82 +615,76 @@ bool PtySession::ended() {
     if (pid_ <= 0) {
         return false;
     }
-    exit_ = reap(pid_, false);
+    exit_ = pty_.reap(false);
     if (!exit_) {
         return false;
     }
+    readLastOutput();
+    return true;
+}
+
+void PtySession::readLastOutput() {
     // What the program wrote before its end is still in the master, or on
     // its way there: the kernel hands a pty's bytes over a moment later.
     while (pump(10ms)) {
     }
-    return true;
 }
 
 std::optional<ExitStatus> PtySession::waitExit(std::chrono::milliseconds timeout) {
-    auto deadline = Clock::now() + timeout;
+    if (ended()) {
+        return exit_;
+    }
     bool waiting = false;
     Clock::time_point waitingSince{};
-    while (!ended()) {
-        // A program in a key wait with nothing to read does not end.
-        if (Clock::now() >= deadline || stuck(waiting, waitingSince)) {
-            return std::nullopt;
+    // A program in a key wait with nothing to read does not end.
+    exit_ = pty_.waitExit(Clock::now() + timeout, [&] {
+        if (stuck(waiting, waitingSince)) {
+            return false;
         }
-        if (master_ >= 0) {
+        if (pty_.master() >= 0) {
             pump(10ms);
         } else {
             ::usleep(10000);
         }
+        return true;
+    });
+    if (exit_) {
+        readLastOutput();
     }
     return exit_;
 }
 
 std::optional<ExitStatus> PtySession::waitExitUnread(std::chrono::milliseconds timeout) {
-    auto deadline = Clock::now() + timeout;
-    while (!exit_) {
-        if (auto status = reap(pid_, false)) {
-            exit_ = status;
-        } else if (Clock::now() >= deadline) {
-            return std::nullopt;
-        } else {
+    if (!exit_) {
+        exit_ = pty_.waitExit(Clock::now() + timeout, [] {
             ::usleep(5000);
-        }
+            return true;
+        });
     }
     while (pump(0ms)) {
     }
     return exit_;
 }
 
-void PtySession::sendSignal(int signal) {
-    if (pid_ > 0 && !exit_) {
-        ::kill(pid_, signal);
-    }
-}
+void PtySession::sendSignal(int signal) { pty_.signal(signal); }
 
 void PtySession::stopOutput() {
-    if (slave_ >= 0) {
-        ::tcflow(slave_, TCOOFF);
+    if (pty_.slave() >= 0) {
+        ::tcflow(pty_.slave(), TCOOFF);
     }
 }
 
-void PtySession::closeMaster() {
-    if (master_ >= 0) {
-        ::close(master_);
-        master_ = -1;
-    }
-}
+void PtySession::closeMaster() { pty_.closeMaster(); }
 
 void PtySession::resize(int columns, int rows) {
     columns_ = columns;
     rows_ = rows;
     vterm_set_size(vterm_, rows_, columns_);
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(columns_);
-    size.ws_row = static_cast<unsigned short>(rows_);
-    ::ioctl(slave_, TIOCSWINSZ, &size);
+    pty_.resize(columns_, rows_);
 }
 
 bool PtySession::currentTermios(termios& out) const {
-    return slave_ >= 0 && ::tcgetattr(slave_, &out) == 0;
+    return pty_.slave() >= 0 && ::tcgetattr(pty_.slave(), &out) == 0;
 }
 
 std::string PtySession::termiosDifference() const {

@@ -41,6 +41,8 @@
 #endif
 #include <gtest/gtest.h>
 
+#include "support/Pty.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -92,18 +94,8 @@ struct SpawnOptions {
     std::vector<std::string> environment;
 };
 
-struct ExitStatus {
-    bool exited = false;  // WIFEXITED
-    int code = 0;         // WEXITSTATUS
-    int signal = 0;       // WTERMSIG when killed by a signal
-    bool coreDumped = false;  // WCOREDUMP when killed by a signal
-    rusage usage{};       // of the child, from wait4
-
-    // What a shell reports: the exit code, or 128 + the signal number.
-    int shellStatus() const { return exited ? code : 128 + signal; }
-    double cpuSeconds() const;
-    std::string describe() const;
-};
+// How the program ended: its exit code or signal, and its resource use.
+using ExitStatus = testing::ChildExit;
 
 // The colour and blink of one screen cell.
 struct CellAttributes {
@@ -211,6 +203,7 @@ private:
     static int onUnknownOsc(const char* command, std::size_t length, void* user);
 
     void deliverDueReplies();
+    void readLastOutput();
 
     int columns_;
     int rows_;
@@ -218,9 +211,8 @@ private:
     std::string backgroundColour_;
     std::chrono::milliseconds replyDelay_;
     std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> delayedReplies_;
-    int master_ = -1;
-    int slave_ = -1;
-    pid_t pid_ = -1;
+    testing::Pty pty_;
+    pid_t pid_ = -1;  // the program, kept after its end
     std::optional<ExitStatus> exit_;
     termios termiosAtStart_{};
     std::string workDir_;
