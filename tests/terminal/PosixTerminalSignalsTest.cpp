@@ -103,6 +103,10 @@ TEST_F(PtyFixture, TerminationSignalsRestoreAndEndAtOnce) {
         screen_.clear();
         spawn([&] {
             auto terminal = openOrExit();
+            // The autowrap switch out before the signal can come, as the
+            // first key wait sends it: the bytes seen do not depend on
+            // whether the signal beat the wait.
+            terminal->write({});
             say("ready");
             Key key;
             while (true) {
