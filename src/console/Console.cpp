@@ -201,7 +201,7 @@ std::uint8_t Console::upperCase(std::uint8_t code) {
     return code;
 }
 
-const Cell& Console::cell(int column, int row) const { return screen_.cell(column, row); }
+Cell Console::cell(int column, int row) const { return screen_.cell(column, row); }
 
 void Console::show(std::string_view text) {
     std::size_t at = 0;
