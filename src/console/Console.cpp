@@ -113,9 +113,9 @@ void Console::acceptLine() {
         // A kept part of a two-part key never outlives a line input.
         keptScanCode_ = 0;
         const std::uint8_t code = nextKeyCode();
-        std::string echo;
+        LineEditor::Echo echo;
         const bool complete = editor.feed(code, echo);
-        show(echo);
+        show(echo.view());
         if (complete) {
             break;
         }
