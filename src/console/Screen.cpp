@@ -36,19 +36,41 @@ void Screen::Row::blank(TextAttribute attribute) {
     split = 0;
 }
 
+void Screen::Row::makeRoom(std::size_t columns, int width) {
+    if (cells.capacity() < columns) {
+        const std::size_t room = std::max({columns, 2 * cells.capacity(), leastRowRoom});
+        cells.reserve(std::min(room, static_cast<std::size_t>(width)));
+    }
+}
+
 void Screen::Row::store(int columns, int width) {
     const auto need = static_cast<std::size_t>(columns);
     const std::size_t have = cells.size();
     if (need <= have) {
         return;
     }
-    if (cells.capacity() < need) {
-        const std::size_t room = std::max({need, 2 * cells.capacity(), leastRowRoom});
-        cells.reserve(std::min(room, static_cast<std::size_t>(width)));
-    }
+    makeRoom(need, width);
     const auto nearEnd = static_cast<std::size_t>(std::clamp(split, static_cast<int>(have), columns));
     cells.resize(nearEnd, Cell{' ', near});
     cells.resize(need, Cell{' ', far});
+}
+
+void Screen::Row::write(int column, std::string_view bytes, TextAttribute attribute, int width) {
+    const auto start = static_cast<std::size_t>(column - 1);
+    const std::size_t end = start + bytes.size();
+    if (end > cells.size()) {
+        makeRoom(end, width);
+        // Blanks only for the columns before the text: the text itself goes
+        // in behind them.
+        store(column - 1, width);
+    }
+    std::size_t i = 0;
+    for (; i < bytes.size() && start + i < cells.size(); ++i) {
+        cells[start + i] = Cell{static_cast<std::uint8_t>(bytes[i]), attribute};
+    }
+    for (; i < bytes.size(); ++i) {
+        cells.push_back(Cell{static_cast<std::uint8_t>(bytes[i]), attribute});
+    }
 }
 
 void Screen::Row::changeWidth(int from, int to, TextAttribute attribute) {
@@ -120,12 +142,7 @@ bool Screen::putGlyphs(std::string_view bytes, TextAttribute attribute) {
     if (bytes.empty()) {
         return false;
     }
-    Row& row = rows_[storedRow(cursor_.row)];
-    row.store(cursor_.column - 1 + static_cast<int>(bytes.size()), size_.columns);
-    Cell* cell = row.cells.data() + (cursor_.column - 1);
-    for (char c : bytes) {
-        *cell++ = Cell{static_cast<std::uint8_t>(c), attribute};
-    }
+    rows_[storedRow(cursor_.row)].write(cursor_.column, bytes, attribute, size_.columns);
     // Every glyph but the last stays inside the row; the last one decides.
     cursor_.column += static_cast<int>(bytes.size()) - 1;
     const GlyphStep step = stepAfterGlyph(cursor_, size_);

@@ -85,9 +85,12 @@ private:
 
         TextAttribute blankAt(int column) const { return column <= split ? near : far; }
         void blank(TextAttribute attribute);
-        // Makes the cells up to `columns` stored ones, blanks as they show,
-        // so that they can be written; `width` bounds the room taken.
+        // Room for `columns` cells, in steps, up to the width of the screen.
+        void makeRoom(std::size_t columns, int width);
+        // Makes the cells up to `columns` stored ones, blanks as they show.
         void store(int columns, int width);
+        // Puts glyphs into the row from `column` on, inside the width.
+        void write(int column, std::string_view bytes, TextAttribute attribute, int width);
         // The width went from `from` to `to`; new columns are blanks in
         // `attribute`.
         void changeWidth(int from, int to, TextAttribute attribute);
