@@ -113,9 +113,9 @@ void Console::acceptLine() {
         // A kept part of a two-part key never outlives a line input.
         keptScanCode_ = 0;
         const std::uint8_t code = nextKeyCode();
-        std::string echo;
+        LineEditor::Echo echo;
         const bool complete = editor.feed(code, echo);
-        show(echo);
+        show(echo.view());
         if (complete) {
             break;
         }
@@ -201,7 +201,7 @@ std::uint8_t Console::upperCase(std::uint8_t code) {
     return code;
 }
 
-const Cell& Console::cell(int column, int row) const { return screen_.cell(column, row); }
+Cell Console::cell(int column, int row) const { return screen_.cell(column, row); }
 
 void Console::show(std::string_view text) {
     std::size_t at = 0;

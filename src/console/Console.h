@@ -67,7 +67,7 @@ public:
     ScreenSize size() const { return screen_.size(); }
     CellPosition cursor() const { return screen_.cursor(); }
     TextAttribute attribute() const { return attribute_; }
-    const Cell& cell(int column, int row) const;
+    Cell cell(int column, int row) const;
     const LineEditor::Buffer& lineBuffer() const { return lineBuffer_; }
     std::size_t lineLength() const { return lineLength_; }
     std::size_t readPosition() const { return readPosition_; }

@@ -48,7 +48,7 @@ constexpr std::size_t firstTypedGlyph = 0x7F;
 
 // Outside UTF-8: '=' '-' '|' '+' for the line-drawing block, a blank for 0,
 // '?' for the rest.
-char asciiStandIn(std::uint8_t byte) {
+constexpr char asciiStandIn(std::uint8_t byte) {
     if (byte == 0) {
         return ' ';
     }
@@ -64,18 +64,41 @@ char asciiStandIn(std::uint8_t byte) {
     return '?';
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
+constexpr EncodedGlyph utf8Of(char32_t cp) {
+    EncodedGlyph glyph;
     if (cp < 0x80) {
-        out += static_cast<char>(cp);
+        glyph.bytes[0] = static_cast<char>(cp);
+        glyph.length = 1;
     } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        glyph.bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+        glyph.bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        glyph.length = 2;
     } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        glyph.bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+        glyph.bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        glyph.bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        glyph.length = 3;
     }
+    return glyph;
 }
+
+constexpr GlyphTable utf8Table = [] {
+    GlyphTable table{};
+    for (std::size_t byte = 0; byte < table.size(); ++byte) {
+        table[byte] = utf8Of(glyphs[byte]);
+    }
+    return table;
+}();
+
+constexpr GlyphTable asciiTable = [] {
+    GlyphTable table{};
+    for (std::size_t byte = 0; byte < table.size(); ++byte) {
+        const auto code = static_cast<std::uint8_t>(byte);
+        table[byte].bytes[0] = code >= 32 && code < 0x7F ? static_cast<char>(code) : asciiStandIn(code);
+        table[byte].length = 1;
+    }
+    return table;
+}();
 
 }  // namespace
 
@@ -94,13 +117,10 @@ int fromUnicode(char32_t codePoint) {
 }
 
 void appendGlyph(std::string& out, std::uint8_t byte, bool utf8) {
-    if (utf8) {
-        appendUtf8(out, glyphs[byte]);
-    } else if (byte >= 32 && byte < 0x7F) {
-        out += static_cast<char>(byte);
-    } else {
-        out += asciiStandIn(byte);
-    }
+    const EncodedGlyph& glyph = glyphTable(utf8)[byte];
+    out.append(glyph.bytes.data(), glyph.length);
 }
+
+const GlyphTable& glyphTable(bool utf8) { return utf8 ? utf8Table : asciiTable; }
 
 }  // namespace kadlemor::cp437

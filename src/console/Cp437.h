@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -18,6 +19,15 @@ int fromUnicode(char32_t codePoint);
 // locales ASCII as itself, '=' '-' '|' '+' for the line-drawing characters,
 // a blank for 0 and '?' for every other byte.
 void appendGlyph(std::string& out, std::uint8_t byte, bool utf8);
+
+// The same, ready made for every byte: at most three bytes, stored in four
+// so that a glyph can be copied whole.
+struct EncodedGlyph {
+    std::array<char, 4> bytes{};
+    std::uint8_t length = 0;
+};
+using GlyphTable = std::array<EncodedGlyph, 256>;
+const GlyphTable& glyphTable(bool utf8);
 
 }  // namespace kadlemor::cp437
 

@@ -2,7 +2,7 @@
 
 namespace kadlemor {
 
-bool LineEditor::feed(std::uint8_t code, std::string& echo) {
+bool LineEditor::feed(std::uint8_t code, Echo& echo) {
     switch (code) {
     case 13:
         echo += "\r\n";
@@ -41,7 +41,7 @@ bool LineEditor::feed(std::uint8_t code, std::string& echo) {
     return false;
 }
 
-bool LineEditor::eraseOne(std::string& echo) {
+bool LineEditor::eraseOne(Echo& echo) {
     if (length_ == 0) {
         return false;
     }
@@ -50,7 +50,7 @@ bool LineEditor::eraseOne(std::string& echo) {
     return true;
 }
 
-bool LineEditor::recallOne(std::string& echo) {
+bool LineEditor::recallOne(Echo& echo) {
     // The previous line's CR (13) stops the recall: only characters of 32 and
     // above are typed again.
     if (length_ >= templateEnd_ || length_ >= maxTyped || buffer_[length_] < 32) {

@@ -3,7 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
+
+#include "console/WriteLine.h"
 
 namespace kadlemor {
 
@@ -16,6 +17,9 @@ public:
     static constexpr std::size_t capacity = 128;
     static constexpr std::size_t maxTyped = capacity - 2;
     using Buffer = std::array<std::uint8_t, capacity>;
+    // The echo of one key: at most a whole line erased, BS, blank, BS for
+    // each of its characters.
+    using Echo = FixedText<3 * maxTyped>;
 
     // `templateEnd`: how much of the buffer the previous line filled, its
     // line end included (0 before the first line).
@@ -24,14 +28,14 @@ public:
 
     // Takes one key code and appends its echo, as text-output bytes (glyphs,
     // BS, CR, LF), to `echo`. True once Enter has completed the line.
-    bool feed(std::uint8_t code, std::string& echo);
+    bool feed(std::uint8_t code, Echo& echo);
 
     // The typed characters so far; once complete, the line with its CR LF.
     std::size_t length() const { return length_; }
 
 private:
-    bool eraseOne(std::string& echo);
-    bool recallOne(std::string& echo);
+    bool eraseOne(Echo& echo);
+    bool recallOne(Echo& echo);
 
     Buffer& buffer_;
     std::size_t templateEnd_;

@@ -29,9 +29,6 @@
 
 #include "console/Render.h"
 
-#include <algorithm>
-
-#include "console/Cp437.h"
 
 namespace kadlemor {
 namespace {
@@ -48,16 +45,7 @@ void appendForeground(std::string& out, TextAttribute attribute) {
 }  // namespace
 
 Renderer::Renderer(TerminalTraits traits)
-    : colour_(traits.colour && traits.escapes), escapes_(traits.escapes) {
-    std::string encoded;
-    for (unsigned byte = 0; byte < glyphs_.size(); ++byte) {
-        encoded.clear();
-        cp437::appendGlyph(encoded, static_cast<std::uint8_t>(byte), traits.utf8);
-        Glyph& glyph = glyphs_[byte];
-        std::copy(encoded.begin(), encoded.end(), glyph.bytes.begin());
-        glyph.length = static_cast<std::uint8_t>(encoded.size());
-    }
-}
+    : colour_(traits.colour && traits.escapes), escapes_(traits.escapes), glyphs_(&cp437::glyphTable(traits.utf8)) {}
 
 void Renderer::clear(std::string& out, TextAttribute attribute) {
     if (!escapes_) {

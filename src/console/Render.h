@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include <string_view>
 
 #include "console/Colours.h"
+#include "console/Cp437.h"
 #include "console/Terminal.h"
 
 namespace kadlemor {
@@ -28,7 +28,7 @@ public:
         out.resize(start + bytes.size() * maxGlyphBytes + 1);
         char* to = out.data() + start;
         for (char c : bytes) {
-            const Glyph& glyph = glyphs_[static_cast<std::uint8_t>(c)];
+            const cp437::EncodedGlyph& glyph = (*glyphs_)[static_cast<std::uint8_t>(c)];
             std::memcpy(to, glyph.bytes.data(), glyph.bytes.size());
             to += glyph.length;
         }
@@ -71,11 +71,6 @@ public:
 private:
     static constexpr std::size_t maxGlyphBytes = 3;
 
-    struct Glyph {
-        std::array<char, 4> bytes{};
-        std::uint8_t length = 0;
-    };
-
     // `shown` has no background: the terminal keeps its own, or the black
     // one sent with every reset.
     void change(std::string& out, TextAttribute shown);
@@ -85,7 +80,7 @@ private:
     bool blackBackground_ = false;
     // Empty while no colour was sent yet.
     std::optional<TextAttribute> lastSent_;
-    std::array<Glyph, 256> glyphs_{};
+    const cp437::GlyphTable* glyphs_;
 };
 
 }  // namespace kadlemor

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 namespace kadlemor {
 namespace {
@@ -9,6 +10,11 @@ namespace {
 ScreenSize atLeastOneCell(ScreenSize size) {
     return {std::max(size.columns, 1), std::max(size.rows, 1)};
 }
+
+// The least room a row takes once written: a line of the dialogue comes in
+// pieces (a prompt, then its echo key by key), and a few steps of growth
+// cover a whole 80-column row.
+constexpr std::size_t leastRowRoom = 32;
 
 }  // namespace
 
@@ -22,30 +28,95 @@ GlyphStep stepAfterGlyph(CellPosition at, ScreenSize size) {
     return {{1, size.rows}, true, true};
 }
 
+void Screen::Row::blank(TextAttribute attribute) {
+    // The room stays for the row's next text.
+    cells.clear();
+    near = attribute;
+    far = attribute;
+    split = 0;
+}
+
+void Screen::Row::makeRoom(std::size_t columns, int width) {
+    if (cells.capacity() < columns) {
+        const std::size_t room = std::max({columns, 2 * cells.capacity(), leastRowRoom});
+        cells.reserve(std::min(room, static_cast<std::size_t>(width)));
+    }
+}
+
+void Screen::Row::store(int columns, int width) {
+    const auto need = static_cast<std::size_t>(columns);
+    const std::size_t have = cells.size();
+    if (need <= have) {
+        return;
+    }
+    makeRoom(need, width);
+    const auto nearEnd = static_cast<std::size_t>(std::clamp(split, static_cast<int>(have), columns));
+    cells.resize(nearEnd, Cell{' ', near});
+    cells.resize(need, Cell{' ', far});
+}
+
+void Screen::Row::write(int column, std::string_view bytes, TextAttribute attribute, int width) {
+    const auto start = static_cast<std::size_t>(column - 1);
+    const std::size_t end = start + bytes.size();
+    if (end > cells.size()) {
+        makeRoom(end, width);
+        // Blanks only for the columns before the text: the text itself goes
+        // in behind them.
+        store(column - 1, width);
+    }
+    std::size_t i = 0;
+    for (; i < bytes.size() && start + i < cells.size(); ++i) {
+        cells[start + i] = Cell{static_cast<std::uint8_t>(bytes[i]), attribute};
+    }
+    for (; i < bytes.size(); ++i) {
+        cells.push_back(Cell{static_cast<std::uint8_t>(bytes[i]), attribute});
+    }
+}
+
+void Screen::Row::changeWidth(int from, int to, TextAttribute attribute) {
+    if (to < from) {
+        if (cells.size() > static_cast<std::size_t>(to)) {
+            cells.resize(static_cast<std::size_t>(to));
+        }
+        split = std::min(split, to);
+        return;
+    }
+    if (to == from || far == attribute) {
+        return;
+    }
+    // The columns up to `from` keep how they show, and the new ones get
+    // `attribute`: the blanks in `near` become cells where a third kind of
+    // blank would be needed.
+    if (split > static_cast<int>(cells.size()) && near != far) {
+        store(split, from);
+    }
+    near = far;
+    split = from;
+    far = attribute;
+}
+
 Screen::Screen(ScreenSize size, CellPosition cursor, TextAttribute attribute)
     : size_(atLeastOneCell(size)),
       // A start-up cursor the terminal placed outside the grid is pulled in,
       // so every cell access stays inside it.
       cursor_{std::clamp(cursor.column, 1, size_.columns), std::clamp(cursor.row, 1, size_.rows)},
-      cells_(static_cast<std::size_t>(size_.columns) * static_cast<std::size_t>(size_.rows),
-             Cell{' ', attribute}) {}
+      rows_(static_cast<std::size_t>(size_.rows), Row{{}, attribute, attribute, 0}) {}
 
-std::size_t Screen::rowStart(int row) const {
+std::size_t Screen::storedRow(int row) const {
     int stored = firstRow_ + row - 1;
     if (stored >= size_.rows) {
         stored -= size_.rows;
     }
-    return static_cast<std::size_t>(stored) * static_cast<std::size_t>(size_.columns);
+    return static_cast<std::size_t>(stored);
 }
 
-const Cell& Screen::cell(int column, int row) const {
+Cell Screen::cell(int column, int row) const {
     column = std::clamp(column, 1, size_.columns);
-    row = std::clamp(row, 1, size_.rows);
-    return cells_[rowStart(row) + static_cast<std::size_t>(column - 1)];
-}
-
-Cell& Screen::at(CellPosition position) {
-    return cells_[rowStart(position.row) + static_cast<std::size_t>(position.column - 1)];
+    const Row& stored = rows_[storedRow(std::clamp(row, 1, size_.rows))];
+    if (static_cast<std::size_t>(column) <= stored.cells.size()) {
+        return stored.cells[static_cast<std::size_t>(column - 1)];
+    }
+    return Cell{' ', stored.blankAt(column)};
 }
 
 ScreenEffect Screen::move(std::uint8_t byte, TextAttribute attribute) {
@@ -71,10 +142,7 @@ bool Screen::putGlyphs(std::string_view bytes, TextAttribute attribute) {
     if (bytes.empty()) {
         return false;
     }
-    Cell* cell = &at(cursor_);
-    for (char c : bytes) {
-        *cell++ = Cell{static_cast<std::uint8_t>(c), attribute};
-    }
+    rows_[storedRow(cursor_.row)].write(cursor_.column, bytes, attribute, size_.columns);
     // Every glyph but the last stays inside the row; the last one decides.
     cursor_.column += static_cast<int>(bytes.size()) - 1;
     const GlyphStep step = stepAfterGlyph(cursor_, size_);
@@ -87,20 +155,23 @@ bool Screen::putGlyphs(std::string_view bytes, TextAttribute attribute) {
 
 void Screen::resize(ScreenSize size, std::optional<CellPosition> cursor, TextAttribute attribute) {
     const ScreenSize held = atLeastOneCell(size);
-    // Built whole before anything changes: a failed allocation leaves the
-    // screen as it was.
-    std::vector<Cell> cells(static_cast<std::size_t>(held.columns) * static_cast<std::size_t>(held.rows),
-                            Cell{' ', attribute});
-    const auto keptColumns = static_cast<std::size_t>(std::min(held.columns, size_.columns));
-    const int keptRows = std::min(held.rows, size_.rows);
-    for (int row = 1; row <= keptRows; ++row) {
-        const auto from = cells_.begin() + static_cast<std::ptrdiff_t>(rowStart(row));
-        std::copy(from, from + static_cast<std::ptrdiff_t>(keptColumns),
-                  cells.begin() + static_cast<std::ptrdiff_t>(row - 1) * held.columns);
+    if (held.rows != size_.rows) {
+        // The new row table stands before a row moves: a failed allocation
+        // leaves the screen as it was.
+        std::vector<Row> rows(static_cast<std::size_t>(held.rows), Row{{}, attribute, attribute, 0});
+        const int keptRows = std::min(held.rows, size_.rows);
+        for (int row = 1; row <= keptRows; ++row) {
+            rows[static_cast<std::size_t>(row - 1)] = std::move(rows_[storedRow(row)]);
+        }
+        rows_.swap(rows);
+        firstRow_ = 0;
     }
-    cells_.swap(cells);
+    if (held.columns != size_.columns) {
+        for (Row& row : rows_) {
+            row.changeWidth(size_.columns, held.columns, attribute);
+        }
+    }
     size_ = held;
-    firstRow_ = 0;
     moveCursor(cursor.value_or(cursor_));
 }
 
@@ -109,8 +180,9 @@ void Screen::moveCursor(CellPosition place) {
 }
 
 void Screen::clear(TextAttribute attribute) {
-    std::fill(cells_.begin(), cells_.end(), Cell{' ', attribute});
-    firstRow_ = 0;
+    for (Row& row : rows_) {
+        row.blank(attribute);
+    }
     cursor_ = {1, 1};
 }
 
@@ -124,11 +196,7 @@ void Screen::lineFeed(TextAttribute attribute) {
 
 void Screen::scrollUp(TextAttribute attribute) {
     // The top row, blanked, becomes the bottom one.
-    const auto columns = static_cast<std::size_t>(size_.columns);
-    if (blankRow_.size() != columns || blankRow_.front().attribute != attribute) {
-        blankRow_.assign(columns, Cell{' ', attribute});
-    }
-    std::copy(blankRow_.begin(), blankRow_.end(), cells_.begin() + static_cast<std::ptrdiff_t>(rowStart(1)));
+    rows_[storedRow(1)].blank(attribute);
     firstRow_ = firstRow_ + 1 == size_.rows ? 0 : firstRow_ + 1;
 }
 

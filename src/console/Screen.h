@@ -36,13 +36,19 @@ enum class ScreenEffect : std::uint8_t {
 };
 
 // The PC text screen as cells: characters and attributes, and the cursor.
+//
+// It costs what is written, not what the screen could hold: a row stores
+// the cells from column 1 up to the last one written, and every cell behind
+// them is a blank whose attribute the row keeps in a word. So a huge window
+// costs a row table and the cells of its written text, and a resize or a
+// clear touches the rows, not every cell.
 class Screen {
 public:
     Screen(ScreenSize size, CellPosition cursor, TextAttribute attribute);
 
     ScreenSize size() const { return size_; }
     CellPosition cursor() const { return cursor_; }
-    const Cell& cell(int column, int row) const;
+    Cell cell(int column, int row) const;
 
     // A CR, LF or BS of the text: it moves the cursor, and an LF on the
     // bottom row scrolls in a row of blanks in `attribute`. Any other byte is
@@ -67,20 +73,39 @@ public:
     void clear(TextAttribute attribute);
 
 private:
-    Cell& at(CellPosition position);
-    // Where a row (from 1) starts in `cells_`.
-    std::size_t rowStart(int row) const;
+    // One row: the cells written, from column 1 on, then blanks. The blanks
+    // up to column `split` are in `near`, those beyond it in `far`: a grow
+    // of the width gives its new columns the attribute of that moment, which
+    // may differ from the one the row was blanked in.
+    struct Row {
+        std::vector<Cell> cells;
+        TextAttribute near = startAttribute;
+        TextAttribute far = startAttribute;
+        int split = 0;
+
+        TextAttribute blankAt(int column) const { return column <= split ? near : far; }
+        void blank(TextAttribute attribute);
+        // Room for `columns` cells, in steps, up to the width of the screen.
+        void makeRoom(std::size_t columns, int width);
+        // Makes the cells up to `columns` stored ones, blanks as they show.
+        void store(int columns, int width);
+        // Puts glyphs into the row from `column` on, inside the width.
+        void write(int column, std::string_view bytes, TextAttribute attribute, int width);
+        // The width went from `from` to `to`; new columns are blanks in
+        // `attribute`.
+        void changeWidth(int from, int to, TextAttribute attribute);
+    };
+
+    // Where a row (from 1) is stored in `rows_`.
+    std::size_t storedRow(int row) const;
     void lineFeed(TextAttribute attribute);
     void scrollUp(TextAttribute attribute);
 
     ScreenSize size_;
     CellPosition cursor_;
     // The rows in a ring: a scroll blanks the top row and makes it the
-    // bottom one instead of moving every cell.
-    std::vector<Cell> cells_;
-    // One row of blanks in the attribute of the last scroll, copied whole
-    // into the row a scroll frees.
-    std::vector<Cell> blankRow_;
+    // bottom one instead of moving every row.
+    std::vector<Row> rows_;
     int firstRow_ = 0;  // where row 1 is stored
 };
 

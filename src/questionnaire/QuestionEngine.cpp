@@ -2,7 +2,6 @@
 
 #include <array>
 #include <charconv>
-#include <string>
 
 #include "console/Colours.h"
 #include "console/Cp437.h"
@@ -11,36 +10,43 @@
 namespace kadlemor {
 namespace {
 
-std::string borderLine(char left, std::uint8_t innerWidth, char right) {
-    std::string line(std::size_t{innerWidth} + 2, box::horizontal);
-    line.front() = left;
-    line.back() = right;
-    return line;
+// The widest box: 255 columns inside its two frame characters.
+using BoxLine = FixedText<std::size_t{255} + 2>;
+
+void writeBorder(Console& console, char left, std::uint8_t innerWidth, char right) {
+    BoxLine line;
+    line += left;
+    line.append(innerWidth, box::horizontal);
+    line += right;
+    writeLine(console, line.view());
 }
 
-// "║ " text, blanks up to the closing "║". The catalogue keeps every text at
-// least one blank short of the frame; a longer one is written whole.
-std::string textLine(std::string_view text, std::uint8_t innerWidth) {
-    std::string line;
+// "║ ", the label ("k - " and the option's text, or the title), blanks up to
+// the closing "║". The catalogue keeps every label at least one blank short
+// of the frame; a longer one is written whole, in pieces where it would not
+// fit the line.
+void writeTextLine(Console& console, std::string_view number, std::string_view text, std::uint8_t innerWidth) {
+    BoxLine line;
     line += box::vertical;
     line += ' ';
+    if (!number.empty()) {
+        line += number;
+        line += " - ";
+    }
+    if (line.size() + text.size() + 1 > BoxLine::capacity) {
+        console.writeText(line.view());
+        console.writeText(text);
+        console.writeText(std::string_view(&box::vertical, 1));
+        console.endLine();
+        return;
+    }
     line += text;
     const std::size_t width = std::size_t{innerWidth} + 1;
     if (line.size() < width) {
         line.append(width - line.size(), ' ');
     }
     line += box::vertical;
-    return line;
-}
-
-// "k - text", k in decimal without a leading blank or zero.
-std::string optionLabel(std::size_t number, std::string_view text) {
-    std::array<char, 20> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
-    std::string label(digits.data(), end);
-    label += " - ";
-    label += text;
-    return label;
+    writeLine(console, line.view());
 }
 
 }  // namespace
@@ -54,13 +60,17 @@ void QuestionEngine::writeHintsAndPrompt(std::span<const std::string_view> hintL
 
 void QuestionEngine::drawBox(const MenuQuestion& question) {
     const std::uint8_t w = question.innerWidth;
-    writeLine(console_, borderLine(box::topLeft, w, box::topRight));
-    writeLine(console_, textLine(question.title, w));
-    writeLine(console_, borderLine(box::leftTee, w, box::rightTee));
+    writeBorder(console_, box::topLeft, w, box::topRight);
+    writeTextLine(console_, {}, question.title, w);
+    writeBorder(console_, box::leftTee, w, box::rightTee);
     for (std::size_t k = 1; k <= question.options.size(); ++k) {
-        writeLine(console_, textLine(optionLabel(k, question.options[k - 1].text), w));
+        // k in decimal, without a leading blank or zero.
+        std::array<char, 20> digits{};
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), k).ptr;
+        writeTextLine(console_, std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())),
+                      question.options[k - 1].text, w);
     }
-    writeLine(console_, borderLine(box::bottomLeft, w, box::bottomRight));
+    writeBorder(console_, box::bottomLeft, w, box::bottomRight);
 }
 
 void QuestionEngine::reportInvalidValue() {

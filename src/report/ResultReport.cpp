@@ -34,8 +34,11 @@ const TableForm& formOf(ReportVariant variant) {
     return variant == ReportVariant::screen ? screenForm : documentForm;
 }
 
+// Every line of the table and of the result box is 79 columns wide.
+using ReportLine = FixedText<79>;
+
 // One blank, the text, blanks up to the width.
-void appendCell(std::string& line, std::string_view text, std::size_t width) {
+void appendCell(ReportLine& line, std::string_view text, std::size_t width) {
     line += ' ';
     line += text;
     if (text.size() + 1 < width) {
@@ -43,26 +46,44 @@ void appendCell(std::string& line, std::string_view text, std::size_t width) {
     }
 }
 
-std::string rule(char left, char junction, char right) {
-    std::string line(1, left);
+// Every text of the table fits its cell, so no line of it is ever longer
+// than its 79 columns.
+constexpr bool fitsItsCell(const RatingRow& row) {
+    return row.valueRange.size() + 1 <= rangeWidth && row.verdict.size() + 1 <= verdictWidth &&
+           row.example.size() + 1 <= exampleWidth;
+}
+static_assert([] {
+    for (const RatingRow& row : ratingRows) {
+        if (!fitsItsCell(row)) {
+            return false;
+        }
+    }
+    return fitsItsCell({"HODNOTA", "VERDIKT", "PRIKLAD"}) && screenVerdictOfFirstRow.size() + 1 <= verdictWidth &&
+           screenExampleOfFifthRow.size() + 1 <= exampleWidth;
+}());
+
+void writeRule(OutputChannel& channel, char left, char junction, char right) {
+    ReportLine line;
+    line += left;
     line.append(rangeWidth, box::horizontal);
     line += junction;
     line.append(verdictWidth, box::horizontal);
     line += junction;
     line.append(exampleWidth, box::horizontal);
     line += right;
-    return line;
+    writeLine(channel, line.view());
 }
 
-std::string rowLine(const RatingRow& row, char separator) {
-    std::string line(1, box::vertical);
+void writeRow(OutputChannel& channel, const RatingRow& row, char separator) {
+    ReportLine line;
+    line += box::vertical;
     appendCell(line, row.valueRange, rangeWidth);
     line += separator;
     appendCell(line, row.verdict, verdictWidth);
     line += separator;
     appendCell(line, row.example, exampleWidth);
     line += box::vertical;
-    return line;
+    writeLine(channel, line.view());
 }
 
 }  // namespace
@@ -99,12 +120,14 @@ std::string ResultReport::formatTotal() const {
 
 void ResultReport::writeResultBox(OutputChannel& channel) const {
     writeLine(channel, banner[0]);
-    std::string line(1, box::vertical);
+    // A total of six columns makes the line one longer than the frame.
+    FixedText<80> line;
+    line += box::vertical;
     line += " Celkova pouzitelnost vaseho systemu je: ";
     line += formatTotal();
     line += " jednotek pouzitelnosti.       ";
     line += box::vertical;
-    writeLine(channel, line);
+    writeLine(channel, line.view());
     writeLine(channel, banner[2]);
 }
 
@@ -113,20 +136,21 @@ void ResultReport::writeRatingTable(OutputChannel& channel, ReportVariant varian
     writeLine(channel, banner[0]);
 
     const std::size_t inner = rangeWidth + verdictWidth + exampleWidth + 2;
-    std::string title(1, box::vertical);
+    ReportLine title;
+    title += box::vertical;
     title.append(form.titleIndent, ' ');
     title += tableTitle;
     title.append(inner - form.titleIndent - tableTitle.size(), ' ');
     title += box::vertical;
-    writeLine(channel, title);
+    writeLine(channel, title.view());
 
-    writeLine(channel, rule(box::leftTee, form.ruleJunction, box::rightTee));
-    writeLine(channel, rowLine({"HODNOTA", "VERDIKT", "PRIKLAD"}, form.cellSeparator));
-    writeLine(channel, rule(box::leftTee, form.crossJunction, box::rightTee));
+    writeRule(channel, box::leftTee, form.ruleJunction, box::rightTee);
+    writeRow(channel, {"HODNOTA", "VERDIKT", "PRIKLAD"}, form.cellSeparator);
+    writeRule(channel, box::leftTee, form.crossJunction, box::rightTee);
     for (std::size_t i = 0; i < ratingRows.size(); ++i) {
-        writeLine(channel, rowLine(ratingRow(i, variant), form.cellSeparator));
+        writeRow(channel, ratingRow(i, variant), form.cellSeparator);
     }
-    writeLine(channel, rule(box::bottomLeft, form.bottomJunction, box::bottomRight));
+    writeRule(channel, box::bottomLeft, form.bottomJunction, box::bottomRight);
 }
 
 void ResultReport::writeCreditLine(OutputChannel& channel) const {

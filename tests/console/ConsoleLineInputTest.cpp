@@ -7,6 +7,7 @@
 #include "console/Console.h"
 #include "support/ConsoleRows.h"
 #include "support/MemoryTerminal.h"
+#include "support/Text.h"
 
 namespace kadlemor {
 namespace {
@@ -68,6 +69,24 @@ TEST(LineInput, EditingKeys) {
         const int lastRow = console.cursor().row - 1 - (c.line.size() >= 80 ? 1 : 0);
         EXPECT_EQ(screenRow(console, lastRow), c.shown) << c.name;
         EXPECT_EQ(terminal.keysLeft(), 0u) << c.name;
+    }
+}
+
+// On a row wide enough for a whole line, Esc and Ctrl-A erase every one of
+// its 126 characters from the screen, each with BS, blank, BS.
+TEST(LineInput, EscErasesAFullLineOnOneRow) {
+    for (const char* key : {"\x1b", "\x01"}) {
+        MemoryTerminal terminal({200, 25}, {1, 1});
+        Console console(terminal);
+        terminal.type(std::string(126, 'm'));
+        terminal.type(key);
+        terminal.type("d\r");
+        console.discardRestOfLine();
+        EXPECT_EQ(typedLine(console), "d");
+        EXPECT_EQ(screenRow(console, 1), "d");
+        console.flush();
+        const std::string& out = terminal.output();
+        EXPECT_NE(out.find(testing::repeated("\b \b", 126) + "d"), std::string::npos);
     }
 }
 

@@ -141,6 +141,51 @@ TEST(Resize, AGrowKeepsTheCellsAndBlanksTheNewOnesInTheCurrentAttribute) {
     EXPECT_EQ(console.cursor().row, 2);
 }
 
+// The attributes of a row, one hex digit per cell.
+std::string rowAttributes(const Console& console, int row) {
+    std::string digits;
+    for (int column = 1; column <= console.size().columns; ++column) {
+        digits += "0123456789abcdef"[console.cell(column, row).attribute.byte() & 0x0F];
+    }
+    return digits;
+}
+
+// Each grow gives its new columns the colour in force then, also after a
+// shrink and in rows never written; a row written later keeps them all.
+TEST(Resize, GrowsInChangingColoursKeepEachBandOfBlanks) {
+    MemoryTerminal terminal({10, 3}, {1, 1});
+    Console console(terminal);
+    console.writeText("ab");
+    const auto resizeTo = [&](ScreenSize size, std::optional<CellPosition> cursor = {}) {
+        terminal.resizeDuringWait(size, cursor);
+        terminal.type("k");
+        console.waitForKey();
+    };
+    console.setColour(12);
+    resizeTo({14, 3});
+    console.setColour(9);
+    resizeTo({12, 3});
+    resizeTo({16, 3});
+    console.setColour(10);
+    resizeTo({16, 4}, CellPosition{14, 2});
+    console.writeText("Q");
+    EXPECT_EQ(screenRow(console, 1), "ab");
+    EXPECT_EQ(rowAttributes(console, 1), "7777777777cc9999");
+    EXPECT_EQ(screenRow(console, 2), "             Q");
+    EXPECT_EQ(rowAttributes(console, 2), "7777777777cc9a99");
+    EXPECT_EQ(rowAttributes(console, 3), "7777777777cc9999");
+    EXPECT_EQ(rowAttributes(console, 4), "aaaaaaaaaaaaaaaa");
+
+    // A shrink below a band and a grow again: the cut columns come back in
+    // the colour of the new grow.
+    console.setColour(15);
+    resizeTo({11, 4});
+    resizeTo({13, 4});
+    EXPECT_EQ(rowAttributes(console, 1), "7777777777cff");
+    EXPECT_EQ(rowAttributes(console, 2), "7777777777cff");
+    EXPECT_EQ(rowAttributes(console, 4), "aaaaaaaaaaaff");
+}
+
 // Whichever output comes first after a resize, with nothing pending, takes
 // the new size before it goes out.
 TEST(Resize, IsTakenByTheFirstOutputOfAnyKind) {

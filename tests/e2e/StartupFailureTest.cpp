@@ -1,7 +1,8 @@
-// A start-up that fails after the terminal went raw: the memory for a huge
-// screen cannot be had. (What else the process may meet at its start is
-// tested where it shows: a file-size limit in ResultFileTest.cpp, SIGCHLD
-// inherited as ignored in PrintoutTest.cpp.)
+// A start-up in a small address space: the program needs little memory, and
+// a huge screen adds next to nothing, since only the cells written are
+// stored. (What else the process may meet at its start is tested where it
+// shows: a file-size limit in ResultFileTest.cpp, SIGCHLD inherited as
+// ignored in PrintoutTest.cpp.)
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,10 @@
 namespace kadlemor::e2e {
 namespace {
 
-// Enough address space for the program on an 80 by 25 terminal, too little
-// for the cells of 2000 by 2000 (found by trying: the program starts in
+// Enough address space for the program (found by trying: it starts in
 // 4 MiB built with g++ and its static runtime, in 6 MiB with clang++ and a
-// shared one, and needs about 12 MiB for that screen).
+// shared one), far too little for every cell of the largest screen
+// (4096 by 4096 cells of two bytes are 32 MiB).
 constexpr rlim_t addressSpace = 8 * 1024 * 1024;
 
 // The program under the limit, its standard error caught in a file.
@@ -35,36 +36,20 @@ SpawnOptions limited(int columns, int rows) {
     return options;
 }
 
-TEST(StartupFailure, OutOfMemoryRestoresTheTerminalAndEndsWithOneLine) {
+TEST(StartupFailure, AHugeScreenStartsInTheAddressSpaceOfASmallOne) {
     if (underAddressSanitizer()) {
         GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limit";
     }
-    // The same limit on a usual terminal: the program starts, so what fails
-    // below is the huge screen and not the limit itself.
-    {
-        PtySession s(limited(80, 25));
-        ASSERT_TRUE(waitForLineEnded(s, startPrompt)) << dump(s);
+    for (int side : {80, 4096}) {
+        PtySession s(limited(side, side == 80 ? 25 : side));
+        ASSERT_TRUE(waitForLineEnded(s, startPrompt)) << side << dump(s);
         s.type("\x03");
         auto status = s.waitExit();
-        ASSERT_TRUE(status);
-        EXPECT_EQ(status->shellStatus(), 255) << status->describe();
+        ASSERT_TRUE(status) << side;
+        EXPECT_EQ(status->shellStatus(), 255) << side << status->describe();
+        EXPECT_EQ(readFile(s.workDir() + "/stderr"), "") << side;
+        EXPECT_EQ(s.termiosDifference(), "") << side;
     }
-
-    PtySession s(limited(2000, 2000));
-    auto status = s.waitExit();
-    ASSERT_TRUE(status) << "still running";
-    EXPECT_TRUE(status->exited) << status->describe();
-    EXPECT_EQ(status->code, 1);
-    EXPECT_EQ(readFile(s.workDir() + "/stderr"), "kadlemor: nedostatek pameti\n");
-    EXPECT_EQ(s.termiosDifference(), "");
-    // Autowrap and the cursor come back after the last switch the run made.
-    const std::string& out = s.output();
-    std::size_t wrapOff = out.rfind("\x1b[?7l");
-    if (wrapOff != std::string::npos) {
-        EXPECT_NE(out.find("\x1b[?7h", wrapOff), std::string::npos) << "autowrap left off";
-    }
-    EXPECT_EQ(out.find(startPrompt), std::string::npos) << "the intro was shown";
-    EXPECT_EQ(out.find("\x1b[6n"), std::string::npos) << "the start-up query went out; its answer would reach the shell";
 }
 
 }  // namespace

@@ -259,5 +259,39 @@ TEST_F(QuestionEngineTest, MenuAndYesNoAnswersRefusedByTheirActionAreAskedAgain)
     EXPECT_EQ(offered, (std::vector<std::uint16_t>{1, 2, 'N', 'A'}));
 }
 
+// The widest frame, a two-digit option, and labels longer than their frame:
+// these are written whole, also one longer than the widest frame line.
+TEST(QuestionEngineBoxes, WideFramesAndLongLabelsAreWrittenWhole) {
+    const std::string longTitle(300, 'T');
+    const std::array<MenuOption, 10> options = {{
+        {"a"}, {"b"}, {"c"}, {"d"}, {"e"}, {"f"}, {"g"}, {"h"}, {"i"}, {"Deset voleb"},
+    }};
+    struct Case {
+        const char* name;
+        std::string_view title;
+        std::uint8_t innerWidth;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"255 columns inside", "SIROKY", 255,
+         {"╔" + testing::repeated("═", 255) + "╗", "║ SIROKY" + std::string(255 - 7, ' ') + "║",
+          "╠" + testing::repeated("═", 255) + "╣", "║ 9 - i" + std::string(255 - 6, ' ') + "║",
+          "║ 10 - Deset voleb" + std::string(255 - 17, ' ') + "║", "╚" + testing::repeated("═", 255) + "╝"}},
+        {"labels longer than the frame", longTitle, 8,
+         {"╔════════╗", "║ " + longTitle + "║", "╠════════╣", "║ 9 - i  ║", "║ 10 - Deset voleb║", "╚════════╝"}},
+    };
+    for (const Case& c : cases) {
+        testing::MemoryTerminal terminal({400, 40}, {1, 1});
+        Console console(terminal);
+        QuestionEngine engine(console);
+        engine.drawBox(MenuQuestion{c.title, options, c.innerWidth, {}, "? ", 8});
+        console.flush();
+        const Lines shown = testing::readTranscript(terminal.output()).texts();
+        ASSERT_EQ(shown.size(), 15u) << c.name;  // the last line end opens an empty line
+        const Lines picked = {shown[0], shown[1], shown[2], shown[11], shown[12], shown[13]};
+        EXPECT_EQ(picked, c.expected) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace kadlemor
