@@ -20,7 +20,8 @@ void setDisposition(int signalNumber, void (*handler)(int)) {
     ::sigaction(signalNumber, &action, nullptr);
 }
 
-// Every byte, or false with errno saying why; a signal meanwhile is no failure.
+// Writes every byte, or returns false with errno saying why. A signal
+// meanwhile is retried, not a failure.
 bool writeOut(int fd, std::string_view bytes) {
     return writeAll(systemIo(), fd, bytes, Interruption::retried) == WriteEnd::complete;
 }

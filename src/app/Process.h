@@ -11,12 +11,13 @@ namespace kadlemor {
 // spooler's exit status; and no signal blocked.
 void prepareProcess();
 
-// The text on standard output: 0, or 1 with one line on standard error
-// where it cannot be written (a closed pipe, a full disk).
+// Writes the text to standard output and returns 0. Where it cannot be
+// written (a closed pipe, a full disk) it says so in one line on standard
+// error and returns 1.
 int printText(std::string_view text);
 
-// "kadlemor: " and the text as one line on standard error; allocates nothing,
-// so it also serves when the memory ran out.
+// Writes "kadlemor: " and the text as one line on standard error. It
+// allocates nothing, so it also serves when the memory has run out.
 void tellFailure(std::string_view text);
 
 }  // namespace kadlemor

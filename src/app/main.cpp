@@ -15,7 +15,8 @@
 
 int main(int argc, char** argv) {
     using namespace kadlemor;
-    // Before the terminal is opened, so these work in a pipe or a script.
+    // The command line comes before the terminal is opened, so that --help
+    // and --version work in a pipe or a script.
     CommandLine line = parseCommandLine({argv, static_cast<std::size_t>(argc)});
     switch (line.request) {
     case Request::help:
@@ -40,7 +41,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         TestRun run(*terminal);
-        // Opened before anything is shown; it lives as long as the run.
+        // The printer is opened before anything is shown and lives as long
+        // as the run.
         PrinterChannel printer(run.console().status());
         PosixFileReplacement resultFile;
         addScoreModel(run);
@@ -48,8 +50,9 @@ int main(int argc, char** argv) {
         addResultSteps(run, printer, resultFile);
         terminal->endProgram(run.run());
     } catch (const std::bad_alloc&) {
-        // A huge terminal under a small address space: the cell model or a
-        // buffer could not be had. The terminal goes back as it was found.
+        // A huge terminal under a small address space can leave the cell
+        // model or a buffer without memory. The terminal is put back as it
+        // was found before the message goes out.
         if (terminal) {
             terminal->restore();
         }

@@ -4,7 +4,7 @@
 
 namespace kadlemor {
 
-// The PC text colours the dialogue uses; 16 and above blink.
+// The PC text colours the dialogue uses. A colour of 16 or more blinks.
 inline constexpr std::uint8_t lightBlue = 9;
 inline constexpr std::uint8_t lightGreen = 10;
 inline constexpr std::uint8_t lightRed = 12;
@@ -33,14 +33,14 @@ public:
         }
         return TextAttribute(byte);
     }
-    // The same without its background: what a terminal that keeps its own
-    // background is told.
+    // Drops the background: a terminal that keeps its own background is told
+    // the colour alone.
     constexpr TextAttribute withoutBackground() const {
         return TextAttribute(static_cast<std::uint8_t>(byte_ & ~backgroundBits));
     }
 
     friend constexpr bool operator==(TextAttribute, TextAttribute) = default;
-    // Against the byte itself, so that a test can name the PC's numbers.
+    // Compares with the raw byte, so that a test can write the PC's numbers.
     friend constexpr bool operator==(TextAttribute attribute, std::uint8_t byte) { return attribute.byte_ == byte; }
 
 private:
@@ -55,8 +55,8 @@ private:
 // not report the colours under its cursor.
 inline constexpr TextAttribute startAttribute{7};
 
-// One channel of a colour as a terminal reports it (rgb:R/G/B): its hex
-// digits, 1 to 4 of them, so that its full scale is 16^digits - 1.
+// One channel of a colour as a terminal reports it (rgb:R/G/B). A terminal
+// may send 1 to 4 hex digits, so the channel's full scale is 16^digits - 1.
 struct ColourChannel {
     std::uint16_t value = 0;
     std::uint8_t digits = 4;

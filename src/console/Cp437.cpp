@@ -46,8 +46,8 @@ constexpr std::array<char32_t, 256> glyphs = {
 // pictures of 0-31 stand for control codes, which typing never gives.
 constexpr std::size_t firstTypedGlyph = 0x7F;
 
-// Outside UTF-8: '=' '-' '|' '+' for the line-drawing block, a blank for 0,
-// '?' for the rest.
+// Outside UTF-8 the line-drawing block becomes '=' '-' '|' '+', so that the
+// boxes still read as boxes; 0 is a blank and any other byte a '?'.
 constexpr char asciiStandIn(std::uint8_t byte) {
     if (byte == 0) {
         return ' ';

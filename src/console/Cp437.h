@@ -6,22 +6,23 @@
 
 namespace kadlemor::cp437 {
 
-// The Unicode code point of the glyph the PC shows for a byte; below 32 the
-// pictures (a smiley for 1, a note for 13, ...), 0 a blank.
+// Returns the Unicode code point of the glyph the PC shows for a byte. Below
+// 32 these are the pictures (a smiley for 1, a note for 13, ...), and 0 shows
+// as a blank.
 char32_t toUnicode(std::uint8_t byte);
 
-// The code-page-437 byte of a typed Unicode character, or -1 where it has
-// none. ASCII is itself; the pictures of 0-31 give no byte, since a typed
-// character never becomes a control code.
+// Returns the code-page-437 byte of a typed Unicode character, or -1 where
+// there is none. ASCII maps to itself. The pictures of 0-31 give no byte,
+// because a typed character must never turn into a control code.
 int fromUnicode(char32_t codePoint);
 
-// Appends the glyph of a byte as the terminal shows it: UTF-8, or in other
-// locales ASCII as itself, '=' '-' '|' '+' for the line-drawing characters,
-// a blank for 0 and '?' for every other byte.
+// Appends the glyph of a byte as the terminal shows it. That is UTF-8; in
+// other locales ASCII stays itself, the line-drawing characters become
+// '=' '-' '|' '+', 0 a blank and every other byte '?'.
 void appendGlyph(std::string& out, std::uint8_t byte, bool utf8);
 
-// The same, ready made for every byte: at most three bytes, stored in four
-// so that a glyph can be copied whole.
+// The same encodings, made ahead of time for every byte. A glyph needs at
+// most three bytes; four are stored so that one can be copied whole.
 struct EncodedGlyph {
     std::array<char, 4> bytes{};
     std::uint8_t length = 0;

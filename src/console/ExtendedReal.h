@@ -29,11 +29,11 @@ public:
 
     constexpr ExtendedReal() = default;
 
-    // significand * 2^exponent, rounded.
+    // Makes significand * 2^exponent, rounded.
     static constexpr ExtendedReal fromBinary(bool negative, std::uint64_t significand, std::int32_t exponent) {
         return rounded(negative, Wide{0, significand}, false, exponent);
     }
-    // (high * 2^64 + low) * 2^exponent, rounded.
+    // Makes (high * 2^64 + low) * 2^exponent, rounded.
     static constexpr ExtendedReal fromBinary(bool negative, std::uint64_t high, std::uint64_t low,
                                              std::int32_t exponent) {
         return rounded(negative, Wide{high, low}, false, exponent);
@@ -102,7 +102,7 @@ public:
             }
             const bool bit = carry || remainder >= y.significand;
             if (bit) {
-                remainder -= y.significand;  // modulo 2^64, right also with the carry
+                remainder -= y.significand;  // wraps modulo 2^64, still right after a carry
             }
             quotient = quotient.shiftedLeft(1);
             quotient.low |= bit ? 1U : 0U;
@@ -110,8 +110,8 @@ public:
         return rounded(negative, quotient, remainder != 0, x.exponent - y.exponent - 65);
     }
 
-    // this * 10 + digit for a value of at least 0, rounded after the product
-    // and again after the sum, as two x87 instructions would.
+    // Returns this * 10 + digit for a value of at least 0. It rounds after
+    // the product and again after the sum, as two x87 instructions would.
     constexpr ExtendedReal timesTenPlus(std::uint8_t digit) const {
         const ExtendedReal product = *this * fromWhole(10);
         if (digit == 0 || product.isInfinite()) {
@@ -222,15 +222,15 @@ private:
         return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | (p00 & 0xFFFFFFFFU)};
     }
 
-    // (value + a little more where sticky) * 2^exponent, rounded to nearest,
-    // a tie to even. Where sticky is set, value has at least 65 bits, so the
-    // rounding bit of a normal result is one of its own.
+    // Rounds (value, plus a little more where sticky) * 2^exponent to
+    // nearest, a tie to even. Where sticky is set, value has at least 65
+    // bits, so the rounding bit of a normal result is one of its own.
     static constexpr ExtendedReal rounded(bool negative, Wide value, bool sticky, std::int32_t exponent) {
         if (value.high == 0 && value.low == 0) {
             return zero(negative);
         }
         const auto length = static_cast<std::int32_t>(value.bitLength());
-        // Bits to drop: down to 64 of them, and never below the lowest unit.
+        // Drop bits until 64 are left, but never below the lowest unit.
         std::int32_t drop = length - 64;
         if (lowestUnit - exponent > drop) {
             drop = lowestUnit - exponent;

@@ -24,7 +24,7 @@ int hexDigitValue(char c) {
     return -1;
 }
 
-// An optional sign at the front of the token; `i` moves behind it.
+// Takes an optional sign at `i` and moves past it; true for a minus.
 bool takeSign(std::string_view token, std::size_t& i) {
     if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
         return token[i++] == '-';
@@ -35,9 +35,10 @@ bool takeSign(std::string_view token, std::size_t& i) {
 // The largest n with 10^n inside the extended range (about 1.19 * 10^4932).
 constexpr std::int32_t largestPowerOfTen = 4932;
 
-// 10^n = 5^n * 2^n, n >= 0, rounded to the nearest extended value; infinite
-// beyond the range. 5^n is formed exactly in 32-bit pieces (at most 11452
-// bits), so the rounding of its top bits is right for every n.
+// Returns 10^n for n >= 0, rounded to the nearest extended value, or
+// infinity beyond the range. It is built as 5^n * 2^n, with 5^n formed
+// exactly in 32-bit pieces (at most 11452 bits), so that rounding its top
+// bits is right for every n.
 ExtendedReal powerOfTen(std::int32_t n) {
     if (n > largestPowerOfTen) {
         return ExtendedReal::infinity();
@@ -64,7 +65,7 @@ ExtendedReal powerOfTen(std::int32_t n) {
     for (; rest > 0; --rest) {
         multiply(5U);
     }
-    // The 64 bits from bit `from` up (zeros above the top).
+    // Takes the 64 bits from bit `from` upwards, with zeros above the top.
     auto bitsFrom = [&](std::size_t from) {
         std::uint64_t out = 0;
         for (std::size_t bit = 0; bit < 64; bit += 32) {
@@ -130,8 +131,8 @@ WholeNumber parseWholeNumber(std::string_view token) {
             magnitude = magnitude * 10u + digit;
         }
     }
-    // Negation modulo 2^32 (-$80000000 stays -2147483648), then the bits
-    // read as two's complement, which the conversion does since C++20.
+    // The negation is modulo 2^32, so -$80000000 stays -2147483648; since
+    // C++20 the conversion reads the bits as two's complement.
     return {static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude), true};
 }
 

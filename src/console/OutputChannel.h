@@ -8,7 +8,7 @@ namespace kadlemor {
 class OutputChannel {
 public:
     virtual void writeText(std::string_view text) = 0;
-    // The line end CR LF.
+    // Ends the line with CR LF.
     virtual void endLine() = 0;
 
 protected:

@@ -44,7 +44,7 @@ class Terminal {
 public:
     virtual ~Terminal() = default;
 
-    // The size now.
+    // The size as it is now.
     virtual ScreenSize size() const = 0;
     virtual TerminalTraits traits() const = 0;
     // Where the cursor stood when the program started; asked once.
@@ -54,9 +54,10 @@ public:
     // did not say within the start-up wait, and where no colour is sent.
     virtual bool lightBackground() = 0;
     // True once after the terminal changed its size: `size` is the new size
-    // and `cursor` where the terminal says its cursor now stands (empty where
-    // it cannot tell: the console keeps its own, held inside). Asks the
-    // terminal, so call it with every byte written.
+    // and `cursor` where the terminal says its cursor now stands. The cursor
+    // is empty where the terminal does not tell; the console then keeps its
+    // own, moved inside the new size. This asks the terminal, so call it only
+    // once every pending byte is written, or the answer would be stale.
     virtual bool takeResize(ScreenSize& size, std::optional<CellPosition>& cursor) = 0;
     // True once after the program was continued from a stop: the terminal
     // was lent to the shell meanwhile and shows its own colours again.

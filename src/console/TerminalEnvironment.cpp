@@ -32,11 +32,11 @@ constexpr std::string_view endWithoutColour = "\x1b[?7h\x1b[?25h";
 
 bool isSet(const char* value) { return value != nullptr && *value != '\0'; }
 
-// Decided from the name alone: loading the locale would map its tables and
-// the conversion cache for one answer the name already gives, and a name the
-// system has not installed still says what the terminal speaks (en_US.UTF-8
-// on a system that only has C.UTF-8). The codeset is the part after the dot,
-// up to a modifier.
+// This is decided from the name alone. Loading the locale would map its
+// tables and the conversion cache for an answer the name already gives, and
+// a name the system has not installed still says what the terminal speaks
+// (en_US.UTF-8 on a system that only has C.UTF-8). The codeset is the part
+// after the dot, up to a modifier.
 bool namesUtf8(const char* name) {
     const char* dot = std::strchr(name, '.');
     if (dot == nullptr) {

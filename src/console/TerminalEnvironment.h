@@ -16,22 +16,24 @@ struct TerminalEnvironment {
     const char* term = nullptr;
 };
 
-// The process's own environment.
+// Reads the process's own environment.
 TerminalEnvironment environmentNow();
 
-// UTF-8 from the locale's name (LC_ALL, LC_CTYPE, LANG, the first set and
-// non-empty); colour unless NO_COLOR is set non-empty; TERM=dumb takes every
-// escape sequence, and so colour, away.
+// UTF-8 is decided by the locale's name (the first of LC_ALL, LC_CTYPE and
+// LANG that is set and not empty). Colour is on unless NO_COLOR is set and
+// not empty. TERM=dumb takes every escape sequence away, and colour with it.
 TerminalTraits decideTraits(const TerminalEnvironment& environment);
 
 // What the terminal itself is sent, apart from the dialogue's text.
 struct TerminalSequences {
-    std::string_view autowrapOff;  // at the start, and after taking it back
-    std::string_view cursorQuery;  // cursor position, then device attributes
+    // Sent at the start, and again when the shell hands the terminal back.
+    std::string_view autowrapOff;
+    std::string_view cursorQuery;  // asks the cursor, then device attributes
     // The same at the start, with the background colour asked between them
     // where colour is sent.
     std::string_view startQuery;
-    std::string_view end;          // at every end, and when lent to the shell
+    // Sent at every end, and whenever the terminal is lent to the shell.
+    std::string_view end;
 };
 
 TerminalSequences sequencesFor(const TerminalTraits& traits);

@@ -9,7 +9,7 @@
 
 namespace kadlemor {
 
-// A line: the text, then its line end.
+// Writes the text, then its line end.
 inline void writeLine(OutputChannel& channel, std::string_view text) {
     channel.writeText(text);
     channel.endLine();
@@ -35,7 +35,7 @@ public:
         size_ += n;
         return *this;
     }
-    // `count` times the byte `c`.
+    // Appends `count` copies of the byte `c`.
     FixedText& append(std::size_t count, char c) {
         const std::size_t n = std::min(count, Capacity - size_);
         std::fill_n(bytes_.data() + size_, n, c);

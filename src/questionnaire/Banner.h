@@ -13,8 +13,8 @@ namespace bannerDetail {
 inline constexpr std::size_t width = 79;
 using Line = std::array<char, width>;
 
-// A double frame line: its two corner or junction bytes, and between them
-// the title centred in horizontal lines (none but those for an empty title).
+// Builds a double frame line: the two corner or junction bytes, and between
+// them the title centred in horizontal lines (only lines for an empty title).
 constexpr Line frameLine(char left, std::string_view title, char right) {
     Line line{};
     line.fill(box::horizontal);

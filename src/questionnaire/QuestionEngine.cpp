@@ -21,10 +21,10 @@ void writeBorder(Console& console, char left, std::uint8_t innerWidth, char righ
     writeLine(console, line.view());
 }
 
-// "║ ", the label ("k - " and the option's text, or the title), blanks up to
-// the closing "║". The catalogue keeps every label at least one blank short
-// of the frame; a longer one is written whole, in pieces where it would not
-// fit the line.
+// A box line is "║ ", the label ("k - " and the option's text, or the title),
+// then blanks up to the closing "║". The catalogue keeps every label at least
+// one blank short of the frame; a longer one is still written whole, in
+// pieces where it would not fit the line.
 void writeTextLine(Console& console, std::string_view number, std::string_view text, std::uint8_t innerWidth) {
     BoxLine line;
     line += box::vertical;
@@ -64,7 +64,7 @@ void QuestionEngine::drawBox(const MenuQuestion& question) {
     writeTextLine(console_, {}, question.title, w);
     writeBorder(console_, box::leftTee, w, box::rightTee);
     for (std::size_t k = 1; k <= question.options.size(); ++k) {
-        // k in decimal, without a leading blank or zero.
+        // The option number in decimal, without a leading blank or zero.
         std::array<char, 20> digits{};
         const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), k).ptr;
         writeTextLine(console_, std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())),

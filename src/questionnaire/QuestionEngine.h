@@ -66,7 +66,7 @@ public:
     void ask(const MenuQuestion& question, const Accept& accept);
     void ask(const YesNoQuestion& question, const Accept& accept);
     void ask(const EntryQuestion& question, const Accept& accept);
-    // 'A' or 'N'.
+    // Returns 'A' or 'N'.
     char askYesNo(std::string_view prompt);
     void drawBox(const MenuQuestion& question);
     void reportInvalidValue();

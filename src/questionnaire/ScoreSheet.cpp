@@ -8,7 +8,7 @@ namespace kadlemor {
 
 namespace {
 
-// cpuFactor by the CPU-type answer 1..11; index 0 is unused.
+// The CPU factor of each CPU-type answer 1..11; index 0 is never used.
 constexpr std::array<std::uint8_t, 12> cpuFactors = {0, 1, 2, 3, 4, 5, 6, 5, 6, 6, 7, 8};
 
 std::uint16_t low16(std::int32_t value) { return static_cast<std::uint16_t>(value); }

@@ -49,8 +49,8 @@ private:
     SixByteReal graphicsTenfold_;
 };
 
-// The score model's part of the run: the formula part at the first closing
-// place, after the last question.
+// Puts the score model's step into the run: the formula part is added at the
+// first closing place, after the last question.
 void addScoreModel(TestRun& run);
 
 }  // namespace kadlemor

@@ -22,11 +22,11 @@ public:
     // 2^-128 give +0; empty when the rounded magnitude is 2^127 or more (or
     // the value is infinite).
     static std::optional<SixByteReal> fromExtended(ExtendedReal value);
-    // Exact.
+    // Every six-byte real has an exact extended value.
     ExtendedReal toExtended() const;
 
-    // Exponent byte, then the fraction from its lowest byte up, the sign in
-    // the top bit of the sixth byte.
+    // The exponent byte comes first, then the fraction from its lowest byte
+    // up, with the sign in the top bit of the sixth byte.
     std::array<std::uint8_t, 6> bytes() const;
     static SixByteReal fromBytes(const std::array<std::uint8_t, 6>& bytes);
 

@@ -14,7 +14,7 @@ public:
     // Starts a new file that is to take the place of `name`. A new file
     // still unfinished from before is removed first.
     virtual std::string begin(std::string_view name) = 0;
-    // Every byte, at the end of the new file.
+    // Appends every byte to the new file.
     virtual std::string write(std::string_view bytes) = 0;
     // The new file, once it holds every byte, takes the old one's place.
     virtual std::string commit() = 0;

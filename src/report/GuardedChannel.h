@@ -28,9 +28,11 @@ protected:
     ~GuardedChannel() = default;
 
     bool failed() const { return status_ == ReadStatus::failed; }
-    // The first reason stays.
+    // Marks the channel failed; where it failed before, the first reason
+    // is kept.
     void fail(std::string reason);
-    // For a verdict that explains the failures before it.
+    // Marks the channel failed with a reason that replaces any kept: for a
+    // verdict that explains the failures before it.
     void failInstead(std::string reason);
 
 private:

@@ -11,7 +11,7 @@ namespace kadlemor {
 // status, as on every text channel, and keeps its words.
 class Printer : public virtual OutputChannel {
 public:
-    // The end of one printout: nothing is held back after it.
+    // Ends one printout; nothing is held back after it.
     virtual void finishPrintout() = 0;
     // The words for the first failure, empty while there was none.
     virtual const std::string& failureReason() const = 0;

@@ -21,10 +21,10 @@ constexpr std::string_view tableTitle = "HODNOTICI TABULKA POUZITELNOSTI";
 // The characters in which the two forms of the table differ.
 struct TableForm {
     std::size_t titleIndent;
-    char ruleJunction;    // rule under the title
-    char cellSeparator;   // header and rows
-    char crossJunction;   // rule under the header
-    char bottomJunction;  // bottom border
+    char ruleJunction;    // in the rule under the title
+    char cellSeparator;   // between the cells of the header and the rows
+    char crossJunction;   // in the rule under the header
+    char bottomJunction;  // in the bottom border
 };
 
 constexpr TableForm documentForm{24, box::topTee, box::vertical, box::cross, box::bottomTee};
@@ -37,7 +37,7 @@ const TableForm& formOf(ReportVariant variant) {
 // Every line of the table and of the result box is 79 columns wide.
 using ReportLine = FixedText<79>;
 
-// One blank, the text, blanks up to the width.
+// A cell is one blank, the text, then blanks up to its width.
 void appendCell(ReportLine& line, std::string_view text, std::size_t width) {
     line += ' ';
     line += text;

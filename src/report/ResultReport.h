@@ -54,7 +54,7 @@ class ResultReport {
 public:
     explicit ResultReport(std::int16_t total) : total_(total) {}
 
-    // Right-aligned in five columns; a total that needs six is never cut.
+    // The total right-aligned in five columns; one that needs six is never cut.
     std::string formatTotal() const;
     void writeResultBox(OutputChannel& channel) const;
     void writeRatingTable(OutputChannel& channel, ReportVariant variant) const;

@@ -17,10 +17,10 @@ namespace kadlemor {
 
 namespace {
 
-// As many links as the kernel follows in one path.
+// The kernel follows no more links than this in one path, and neither do we.
 constexpr int linkLimit = 40;
 constexpr int nameAttempts = 100;
-// Longer link texts than any path the kernel takes are refused.
+// A link text longer than any path the kernel takes is refused.
 constexpr std::size_t longestLink = 64 * 1024;
 constexpr std::string_view notRegular = "neni obycejny soubor";
 
@@ -50,7 +50,8 @@ bool mayFollow(const struct stat& link, const struct stat& directory) {
     return link.st_uid == directory.st_uid;
 }
 
-// The link's text, in a buffer on the heap; false with errno set.
+// Reads the link's text into a buffer on the heap that grows as needed;
+// false with errno set.
 bool readLink(int directory, const std::string& name, const struct stat& info, std::string& text) {
     std::size_t size = static_cast<std::size_t>(info.st_size) + 1;
     for (; size <= longestLink; size *= 2) {
@@ -82,8 +83,8 @@ struct Target {
 // Follows the links from the name to where the text must go: each link of
 // the name itself is read relative to the directory it stands in, and the
 // kernel resolves every directory on the way. Looks at every name without
-// opening it, so a FIFO cannot hold the dialogue up. Empty where the file may
-// be replaced (or made), else why not.
+// opening it, so a FIFO cannot hold the dialogue up. Returns empty where the
+// file may be replaced (or made), otherwise the reason it may not.
 std::string resolve(Target& target, std::string_view name) {
     target.directory = openDirectory(AT_FDCWD, ".");
     target.name = std::string(name);
@@ -156,7 +157,8 @@ std::uint64_t randomBits(int attempt) {
 }
 
 // A new file that no one else has, beside the target: ".vysledek.txt.XXXXXX",
-// readable by its owner alone while it is written. Its name into `temporary`.
+// readable by its owner alone while it is written. Its name goes into
+// `temporary`.
 UniqueFd createBeside(int directory, const std::string& target, std::string& temporary) {
     constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     const std::string prefix = "." + target + ".";
@@ -260,10 +262,10 @@ std::string PosixFileReplacement::commit() {
 
 std::string PosixFileReplacement::takeOverAttributes() {
     if (replacing_) {
-        // Where the program may: root keeps another user's file theirs, a
-        // user keeps a group they belong to, and otherwise the file is the
-        // user's own. Ownership first, as a change of owner clears the
-        // set-user-ID bits.
+        // The owner is carried over where the program may: root keeps
+        // another user's file theirs, a user keeps a group they belong to,
+        // and otherwise the file is the user's own. Ownership goes first,
+        // because a change of owner clears the set-user-ID bits.
         if (::fchown(fd_.get(), owner_, group_) != 0) {
             // A group the user is not in leaves the file in the user's own
             // group, which is no failure.

@@ -28,9 +28,9 @@ public:
 
     std::string begin(std::string_view name) override;
     std::string write(std::string_view bytes) override;
-    // The old file's permissions and owner (or a plain create's), the new
-    // file flushed to the disk and renamed over the old, then the directory
-    // flushed.
+    // Gives the new file the old one's permissions and owner (or those of a
+    // plain create), flushes it to the disk and renames it over the old one,
+    // then flushes the directory so that the rename lasts too.
     std::string commit() override;
     void discard() override;
 

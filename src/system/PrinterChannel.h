@@ -45,14 +45,15 @@ private:
     void takeLineEnd() override;
     bool startSpooler();
     void send(std::string_view bytes);
-    // After the break key: SIGTERM, SIGKILL a second later, reaped.
+    // After the break key the spooler gets SIGTERM, and SIGKILL a second
+    // later, and is reaped.
     pid_t endSpooler(int& result, int& error);
 
     SystemIo& io_;
     UniqueFd device_;
     UniqueFd spoolerInput_;
     pid_t spooler_ = -1;
-    // A write or the wait was cut short by the break key.
+    // Set when the break key cut a write or the wait short.
     bool interrupted_ = false;
     std::string line_;
 };

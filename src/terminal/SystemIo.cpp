@@ -21,7 +21,8 @@ public:
 }  // namespace
 
 SystemIo& systemIo() {
-    // Stateless; constant-initialised, so a signal handler may reach it.
+    // It holds no state and is constant-initialised, so a signal handler may
+    // use it.
     static constinit TheSystem io;
     return io;
 }
@@ -47,7 +48,7 @@ WriteEnd writeAll(SystemIo& io, int fd, std::string_view bytes, Interruption int
             if (giveUp != nullptr && giveUp()) {
                 return WriteEnd::cut;
             }
-            continue;  // a signal before anything moved; the break flag is looked at later
+            continue;  // the caller looks at the break flag at its own point
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             return WriteEnd::cut;

@@ -30,33 +30,33 @@ protected:
     ~SystemIo() = default;
 };
 
-// read(2), write(2) and ppoll(2) themselves.
+// The real read(2), write(2) and ppoll(2).
 SystemIo& systemIo();
 
 // What a write does when a signal interrupts it (EINTR).
 enum class Interruption : std::uint8_t {
-    retried,  // the write goes on; `giveUp`, where given, may end it instead
-    fails,    // the write fails there, with errno EINTR: for the printer and
-              // the result file, which only the break key interrupts
+    retried,  // the write goes on, unless `giveUp` (where given) ends it
+    fails,    // the write fails with errno EINTR; the printer and the result
+              // file use this, since only the break key interrupts them
 };
 
 enum class WriteEnd : std::uint8_t {
     complete,  // every byte went out
-    failed,    // the descriptor refused: errno says why (EIO for a write that
-               // moved nothing)
-    cut,       // given up, the rest dropped: `giveUp` said so, or a
+    failed,    // the descriptor refused and errno says why (EIO for a write
+               // that moved nothing)
+    cut,       // the rest was dropped, because `giveUp` said so or a
                // non-blocking descriptor took no more (EAGAIN)
 };
 
-// Writes every byte: a short write is followed by one for the rest; EINTR is
-// retried or fails, as `interruption` says. Where `giveUp` is given and
-// interruptions are retried, it is asked after every interruption (EINTR or
-// a short write, which a blocking write makes only for a signal); true ends
-// the write there, cut, so a terminal that takes nothing cannot hold the
-// break key up. A non-blocking descriptor is never waited for: what it does
-// not take at once is cut, for the endings, which must not wait on a
-// terminal that has stopped reading. Async-signal-safe where `io` is; errno
-// is left as the last call set it.
+// Writes every byte: a short write is followed by one for the rest, and
+// EINTR is retried or fails as `interruption` says. Where `giveUp` is given
+// and interruptions are retried, it is asked after every interruption (EINTR,
+// or a short write, which a blocking write makes only for a signal). If it
+// says true the write is cut there, so that a terminal that takes nothing
+// cannot hold up the break key. A non-blocking descriptor is never waited
+// for, and what it does not take at once is cut: the endings use one, since
+// they must not wait on a terminal that has stopped reading. The loop is
+// async-signal-safe where `io` is, and errno is left as the last call set it.
 WriteEnd writeAll(SystemIo& io, int fd, std::string_view bytes, Interruption interruption,
                   bool (*giveUp)() = nullptr);
 

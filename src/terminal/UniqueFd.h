@@ -26,8 +26,8 @@ public:
     explicit operator bool() const { return fd_ >= 0; }
     // Gives the descriptor up without closing it.
     int release() { return std::exchange(fd_, -1); }
-    // Closes the descriptor held (if any) and takes `fd`; the result of
-    // close(2) for the one closed, 0 where none was held.
+    // Closes the descriptor held (if any) and takes `fd`. Returns what
+    // close(2) said for the one closed, or 0 where none was held.
     int reset(int fd = -1) {
         int result = 0;
         if (fd_ >= 0) {

@@ -30,8 +30,8 @@ private:
     std::string bytes_;
 };
 
-// The printout's code-page-437 lines as the text of a page: each byte its
-// Unicode glyph in UTF-8, each CR LF one LF.
+// Turns the printout's code-page-437 lines into the text of a page: each byte
+// becomes its Unicode glyph in UTF-8, each CR LF a single LF.
 std::string printoutText(std::string_view bytes);
 
 }  // namespace kadlemor

@@ -28,8 +28,8 @@ extern "C" ssize_t getrandom(void* buffer, std::size_t length, unsigned /*flags*
     return static_cast<ssize_t>(done);
 }
 
-// ppoll(2) likewise, over poll: the page has no signals, so the mask has
-// nothing to let in. The system seam's wait is a ppoll; the page's own
+// ppoll(2) is missing likewise and is made from poll: the page has no
+// signals, so the mask has nothing to let in. The system seam's wait is a ppoll; the page's own
 // terminal never waits on a descriptor, so this is reached by no run.
 extern "C" int ppoll(struct pollfd* fds, nfds_t count, const struct timespec* limit,
                      const sigset_t* /*mask*/) {

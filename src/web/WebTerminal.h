@@ -43,7 +43,8 @@ public:
     [[noreturn]] void endProgram(int status) override;
 
 private:
-    // What the terminal sent, through the decoder; a break byte sets the flag.
+    // Feeds what the terminal sent to the decoder; a break byte only sets the
+    // break request.
     void feed(const std::string& bytes);
     // Asks where the cursor stands and waits at most the reply bound for the
     // answer, keys typed meanwhile queued in order. At the start the

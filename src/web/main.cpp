@@ -19,8 +19,8 @@
 
 namespace {
 
-// The page's side of each call; the bytes of an answer are handed over
-// through Module.host's one reply buffer (hostReply).
+// These call the page's side. The bytes of an answer are handed over
+// through Module.host's one reply buffer (hostTakeReply).
 EM_JS(void, hostAttach, (), { Module.host.attach(Module); });
 EM_JS(double, hostNow, (), { return Module.host.now(); });
 EM_JS(int, hostColumns, (), { return Module.host.columns(); });
