@@ -298,7 +298,7 @@ SignalHandlers::SignalHandlers(TerminalDevice& device) {
     alternate.ss_size = handlerStack;
     if (asked > handlerStack) {
         // Not written here either: the pages stay untouched until used.
-        stack_ = std::make_unique_for_overwrite<char[]>(asked);
+        stack_.reset(new char[asked]);
         alternate.ss_sp = stack_.get();
         alternate.ss_size = asked;
     }
