@@ -115,7 +115,9 @@ void Console::acceptLine() {
         const std::uint8_t code = nextKeyCode();
         LineEditor::Echo echo;
         const bool complete = editor.feed(code, echo);
-        show(echo.view());
+        if (echo.size() != 0) {
+            show(echo.view());
+        }
         if (complete) {
             break;
         }
@@ -204,29 +206,22 @@ std::uint8_t Console::upperCase(std::uint8_t code) {
 Cell Console::cell(int column, int row) const { return screen_.cell(column, row); }
 
 void Console::show(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto byte = static_cast<std::uint8_t>(text[at]);
+    while (!text.empty()) {
+        const auto byte = static_cast<std::uint8_t>(text.front());
         if (movesCursor(byte)) {
             showMove(byte);
-            ++at;
+            text.remove_prefix(1);
             continue;
         }
         // The glyphs up to the next CR, LF or BS, and no further than the
-        // end of the row: one colour check, one append, one step of the
-        // cursor.
-        const std::size_t limit = std::min(text.size(), at + screen_.roomInRow());
-        std::size_t end = at + 1;
-        while (end < limit && !movesCursor(static_cast<std::uint8_t>(text[end]))) {
-            ++end;
-        }
-        const std::string_view run = text.substr(at, end - at);
+        // end of the row: one colour check, one pass that finds their end
+        // and encodes them, one store into the row, one step of the cursor.
         renderer_.select(pending_, attribute_);
-        renderer_.glyphs(pending_, run);
-        if (screen_.putGlyphs(run, attribute_)) {
+        const std::size_t taken = renderer_.glyphsUpToMove(pending_, text.substr(0, screen_.roomInRow()));
+        if (screen_.putGlyphs(text.substr(0, taken), attribute_)) {
             renderer_.wrap(pending_);
         }
-        at = end;
+        text.remove_prefix(taken);
     }
 }
 
@@ -270,10 +265,7 @@ void Console::followTerminal() {
     }
 }
 
-void Console::checkBreakRequest() {
-    if (!terminal_.takeBreakRequest()) {
-        return;
-    }
+void Console::endForBreak() {
     terminal_.discardTypeahead();
     show("^C\r\n");
     flush();

@@ -93,7 +93,13 @@ private:
     // Takes a new size and a resume, once every pending byte is written.
     void followTerminal();
     // Acts on a pending break request: "^C", a line end, exit status 255.
-    void checkBreakRequest();
+    // Looked at after every text and key, so the look stays inline.
+    void checkBreakRequest() {
+        if (terminal_.takeBreakRequest()) {
+            endForBreak();
+        }
+    }
+    void endForBreak();
 
     Terminal& terminal_;
     Screen screen_;

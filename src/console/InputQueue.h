@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "console/KeyDecoder.h"
@@ -23,7 +25,7 @@ public:
         if (count_ == 0) {
             return false;
         }
-        key = keys_[first_];
+        key = Key{keys_[first_].code, keys_[first_].scan};
         first_ = (first_ + 1) % capacity;
         --count_;
         return true;
@@ -43,11 +45,21 @@ public:
     const std::optional<CellPosition>& reported() const { return reported_; }
     const std::optional<ReportedColour>& background() const { return background_; }
 
+    void takePrintable(const std::uint8_t* codes, std::size_t count) override {
+        const std::size_t taken = std::min(count, capacity - count_);
+        std::size_t at = (first_ + count_) % capacity;
+        for (std::size_t i = 0; i < taken; ++i) {
+            keys_[at] = Slot{codes[i], 0};
+            at = (at + 1) % capacity;
+        }
+        count_ += taken;
+    }
+
     void take(const InputEvent& event) override {
         switch (event.kind) {
         case InputEvent::Kind::key:
             if (count_ < capacity) {
-                keys_[(first_ + count_) % capacity] = event.key;
+                keys_[(first_ + count_) % capacity] = Slot{event.key.code, event.key.scan};
                 ++count_;
             }
             break;
@@ -64,8 +76,14 @@ public:
     }
 
 private:
+    // A key as kept: without default values, so that the ring is not
+    // written before it is used (only the queued keys are ever read).
+    struct Slot {
+        std::uint8_t code;
+        std::uint8_t scan;
+    };
     // count_ keys from first_ on, wrapping at the end.
-    std::array<Key, capacity> keys_{};
+    std::array<Slot, capacity> keys_;
     std::size_t first_ = 0;
     std::size_t count_ = 0;
     std::optional<CellPosition> reported_;

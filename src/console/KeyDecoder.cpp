@@ -162,7 +162,15 @@ Parameters parse(const std::uint8_t* bytes, std::size_t length) {
     return p;
 }
 
+bool printable(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; }
+
 }  // namespace
+
+void InputSink::takePrintable(const std::uint8_t* codes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        take(keyEvent(codes[i]));
+    }
+}
 
 KeyDecoder::KeyDecoder(bool utf8) : utf8_(utf8) {}
 
@@ -351,6 +359,29 @@ void KeyDecoder::feed(std::uint8_t byte, Millis now, InputSink& out) {
     case State::utf8:
         utf8Byte(byte, out);
         return;
+    }
+}
+
+void KeyDecoder::feed(std::span<const std::uint8_t> bytes, Millis now, InputSink& out) {
+    const std::uint8_t* at = bytes.data();
+    const std::uint8_t* const end = at + bytes.size();
+    while (at != end) {
+        if (state_ != State::ground || !replies_.idle() || !printable(*at)) {
+            feed(*at, now, out);
+            ++at;
+            continue;
+        }
+        // Nothing pending on either side: a printable byte is its own key,
+        // and so is every printable byte behind it. What a single byte's
+        // feed would do before it is done once for the run.
+        timeout(now, out);
+        const std::uint8_t* runEnd = at + 1;
+        while (runEnd != end && printable(*runEnd)) {
+            ++runEnd;
+        }
+        lastByte_ = now;
+        out.takePrintable(at, static_cast<std::size_t>(runEnd - at));
+        at = runEnd;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "console/ReplyParser.h"
 #include "console/Terminal.h"
@@ -14,6 +15,10 @@ namespace kadlemor {
 class InputSink {
 public:
     virtual void take(const InputEvent& event) = 0;
+    // A run of printable ASCII bytes, each a key of its own code: the same
+    // as taking them one by one, which is what it does unless the sink can
+    // take them faster.
+    virtual void takePrintable(const std::uint8_t* codes, std::size_t count);
 
 protected:
     ~InputSink() = default;
@@ -88,6 +93,10 @@ public:
     // One byte that arrived at `now`. Appends the events it completes; a
     // pending ESC whose deadline has passed is settled first.
     void feed(std::uint8_t byte, Millis now, InputSink& out);
+    // The same for every byte of a read, all of them arriving at `now`. A
+    // run of printable bytes met while nothing is pending goes to the sink
+    // as one run.
+    void feed(std::span<const std::uint8_t> bytes, Millis now, InputSink& out);
 
     // When the pending bytes settle on their own if nothing else arrives
     // (a lone ESC, an unfinished sequence); none when nothing waits for time.

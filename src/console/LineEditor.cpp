@@ -3,6 +3,19 @@
 namespace kadlemor {
 
 bool LineEditor::feed(std::uint8_t code, Echo& echo) {
+    // Every editing key is a control code: a printable one is typed.
+    if (code >= 32) {
+        if (length_ >= maxTyped) {
+            return false;
+        }
+        buffer_[length_] = code;
+        ++length_;
+        echo += static_cast<char>(code);
+        if (length_ > templateEnd_) {
+            templateEnd_ = length_;
+        }
+        return false;
+    }
     switch (code) {
     case 13:
         echo += "\r\n";
@@ -28,15 +41,6 @@ bool LineEditor::feed(std::uint8_t code, Echo& echo) {
         return false;
     default:
         break;
-    }
-    if (code < 32 || length_ >= maxTyped) {
-        return false;
-    }
-    buffer_[length_] = code;
-    ++length_;
-    echo += static_cast<char>(code);
-    if (length_ > templateEnd_) {
-        templateEnd_ = length_;
     }
     return false;
 }

@@ -34,6 +34,28 @@ public:
         }
         out.resize(static_cast<std::size_t>(to - out.data()));
     }
+    // The same for the bytes up to the first CR, LF or BS among them (or
+    // all of them): gives how many bytes it took.
+    std::size_t glyphsUpToMove(std::string& out, std::string_view bytes) const {
+        const std::size_t start = out.size();
+        out.resize(start + bytes.size() * maxGlyphBytes + 1);
+        // Held in locals: the stores through `to` may alias anything.
+        const cp437::EncodedGlyph* const table = glyphs_->data();
+        const char* const from = bytes.data();
+        const std::size_t count = bytes.size();
+        char* to = out.data() + start;
+        std::size_t taken = 0;
+        for (; taken < count; ++taken) {
+            const auto byte = static_cast<std::uint8_t>(from[taken]);
+            if (byte <= 13 && (byte == 13 || byte == 10 || byte == 8)) {
+                break;
+            }
+            std::memcpy(to, table[byte].bytes.data(), 4);
+            to += table[byte].length;
+        }
+        out.resize(static_cast<std::size_t>(to - out.data()));
+        return taken;
+    }
     // After a glyph in the last column the console moves to the next row
     // itself, since the terminal's autowrap is off.
     void wrap(std::string& out) const { out += "\r\n"; }

@@ -72,6 +72,8 @@ public:
     Answer offer(std::uint8_t byte, std::optional<InputEvent>& reply);
     // Whether the bytes since the last ESC may still become an answer.
     bool mayBecomeReply() const;
+    // Whether no byte of an escape sequence or string is pending.
+    bool idle() const { return state_ == State::ground; }
     // Forgets the bytes seen; what is expected stays.
     void reset() { state_ = State::ground; }
 

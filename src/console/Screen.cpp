@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 namespace kadlemor {
@@ -30,53 +31,55 @@ GlyphStep stepAfterGlyph(CellPosition at, ScreenSize size) {
 
 void Screen::Row::blank(TextAttribute attribute) {
     // The room stays for the row's next text.
-    cells.clear();
+    characters.clear();
+    attributes.clear();
     near = attribute;
     far = attribute;
     split = 0;
 }
 
 void Screen::Row::makeRoom(std::size_t columns, int width) {
-    if (cells.capacity() < columns) {
-        const std::size_t room = std::max({columns, 2 * cells.capacity(), leastRowRoom});
-        cells.reserve(std::min(room, static_cast<std::size_t>(width)));
+    if (characters.capacity() < columns) {
+        const std::size_t room =
+            std::min(std::max({columns, 2 * characters.capacity(), leastRowRoom}), static_cast<std::size_t>(width));
+        characters.reserve(room);
+        attributes.reserve(room);
     }
 }
 
 void Screen::Row::store(int columns, int width) {
     const auto need = static_cast<std::size_t>(columns);
-    const std::size_t have = cells.size();
+    const std::size_t have = stored();
     if (need <= have) {
         return;
     }
     makeRoom(need, width);
     const auto nearEnd = static_cast<std::size_t>(std::clamp(split, static_cast<int>(have), columns));
-    cells.resize(nearEnd, Cell{' ', near});
-    cells.resize(need, Cell{' ', far});
+    characters.resize(need, ' ');
+    attributes.resize(nearEnd, near.byte());
+    attributes.resize(need, far.byte());
 }
 
 void Screen::Row::write(int column, std::string_view bytes, TextAttribute attribute, int width) {
     const auto start = static_cast<std::size_t>(column - 1);
     const std::size_t end = start + bytes.size();
-    if (end > cells.size()) {
+    if (end > stored()) {
         makeRoom(end, width);
-        // Blanks only for the columns before the text: the text itself goes
-        // in behind them.
+        // Blanks only for the columns before the text; the cells the text
+        // takes are made here and written once below.
         store(column - 1, width);
+        characters.resize(end);
+        attributes.resize(end);
     }
-    std::size_t i = 0;
-    for (; i < bytes.size() && start + i < cells.size(); ++i) {
-        cells[start + i] = Cell{static_cast<std::uint8_t>(bytes[i]), attribute};
-    }
-    for (; i < bytes.size(); ++i) {
-        cells.push_back(Cell{static_cast<std::uint8_t>(bytes[i]), attribute});
-    }
+    std::memcpy(characters.data() + start, bytes.data(), bytes.size());
+    std::memset(attributes.data() + start, attribute.byte(), bytes.size());
 }
 
 void Screen::Row::changeWidth(int from, int to, TextAttribute attribute) {
     if (to < from) {
-        if (cells.size() > static_cast<std::size_t>(to)) {
-            cells.resize(static_cast<std::size_t>(to));
+        if (stored() > static_cast<std::size_t>(to)) {
+            characters.resize(static_cast<std::size_t>(to));
+            attributes.resize(static_cast<std::size_t>(to));
         }
         split = std::min(split, to);
         return;
@@ -87,7 +90,7 @@ void Screen::Row::changeWidth(int from, int to, TextAttribute attribute) {
     // The columns up to `from` keep how they show, and the new ones get
     // `attribute`: the blanks in `near` become cells where a third kind of
     // blank would be needed.
-    if (split > static_cast<int>(cells.size()) && near != far) {
+    if (split > static_cast<int>(stored()) && near != far) {
         store(split, from);
     }
     near = far;
@@ -100,7 +103,7 @@ Screen::Screen(ScreenSize size, CellPosition cursor, TextAttribute attribute)
       // A start-up cursor the terminal placed outside the grid is pulled in,
       // so every cell access stays inside it.
       cursor_{std::clamp(cursor.column, 1, size_.columns), std::clamp(cursor.row, 1, size_.rows)},
-      rows_(static_cast<std::size_t>(size_.rows), Row{{}, attribute, attribute, 0}) {}
+      rows_(static_cast<std::size_t>(size_.rows), Row{{}, {}, attribute, attribute, 0}) {}
 
 std::size_t Screen::storedRow(int row) const {
     int stored = firstRow_ + row - 1;
@@ -113,8 +116,9 @@ std::size_t Screen::storedRow(int row) const {
 Cell Screen::cell(int column, int row) const {
     column = std::clamp(column, 1, size_.columns);
     const Row& stored = rows_[storedRow(std::clamp(row, 1, size_.rows))];
-    if (static_cast<std::size_t>(column) <= stored.cells.size()) {
-        return stored.cells[static_cast<std::size_t>(column - 1)];
+    if (static_cast<std::size_t>(column) <= stored.stored()) {
+        const auto at = static_cast<std::size_t>(column - 1);
+        return Cell{stored.characters[at], TextAttribute(stored.attributes[at])};
     }
     return Cell{' ', stored.blankAt(column)};
 }
@@ -158,7 +162,7 @@ void Screen::resize(ScreenSize size, std::optional<CellPosition> cursor, TextAtt
     if (held.rows != size_.rows) {
         // The new row table stands before a row moves: a failed allocation
         // leaves the screen as it was.
-        std::vector<Row> rows(static_cast<std::size_t>(held.rows), Row{{}, attribute, attribute, 0});
+        std::vector<Row> rows(static_cast<std::size_t>(held.rows), Row{{}, {}, attribute, attribute, 0});
         const int keptRows = std::min(held.rows, size_.rows);
         for (int row = 1; row <= keptRows; ++row) {
             rows[static_cast<std::size_t>(row - 1)] = std::move(rows_[storedRow(row)]);

@@ -73,16 +73,20 @@ public:
     void clear(TextAttribute attribute);
 
 private:
-    // One row: the cells written, from column 1 on, then blanks. The blanks
+    // One row: the cells written, from column 1 on, then blanks. The cells
+    // keep their characters and their attribute bytes apart, so that a run
+    // of glyphs goes in as one copy and one fill. The blanks
     // up to column `split` are in `near`, those beyond it in `far`: a grow
     // of the width gives its new columns the attribute of that moment, which
     // may differ from the one the row was blanked in.
     struct Row {
-        std::vector<Cell> cells;
+        std::vector<std::uint8_t> characters;
+        std::vector<std::uint8_t> attributes;  // TextAttribute::byte()
         TextAttribute near = startAttribute;
         TextAttribute far = startAttribute;
         int split = 0;
 
+        std::size_t stored() const { return characters.size(); }
         TextAttribute blankAt(int column) const { return column <= split ? near : far; }
         void blank(TextAttribute attribute);
         // Room for `columns` cells, in steps, up to the width of the screen.

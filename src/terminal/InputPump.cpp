@@ -99,10 +99,7 @@ bool InputPump::readAvailable() {
         // The caller's loop looks at the flags again.
         return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
     }
-    const KeyDecoder::Millis now = monotonicMillis();
-    for (ssize_t i = 0; i < count; ++i) {
-        decoder_.feed(bytes[i], now, queue_);
-    }
+    decoder_.feed({bytes, static_cast<std::size_t>(count)}, monotonicMillis(), queue_);
     return true;
 }
 

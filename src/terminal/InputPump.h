@@ -63,8 +63,9 @@ private:
     SystemIo& io_;
     KeyDecoder decoder_;
     InputQueue queue_;
-    // Kept off the stack, which may be small.
-    std::array<std::uint8_t, readSize> readBuffer_{};
+    // Kept off the stack, which may be small; left unwritten until a read
+    // fills it, so that its pages cost nothing before they are used.
+    std::array<std::uint8_t, readSize> readBuffer_;
 };
 
 }  // namespace kadlemor

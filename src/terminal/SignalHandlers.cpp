@@ -46,6 +46,11 @@ volatile std::sig_atomic_t fedChild = 0;
 // Enough for the restore and the tidying, on top of what the system asks.
 constexpr std::size_t handlerStack = 64 * 1024;
 
+// The handlers' own stack. Zero-initialised storage is never written at
+// start-up, so its pages cost nothing until a handler runs on them; a
+// system that asks for more gets a larger one from the heap instead.
+alignas(16) char handlerStackArea[handlerStack];
+
 enum class Role : std::uint8_t { none, breakKey, resize, ending, crash, stop, resume };
 
 struct Handled {
@@ -97,11 +102,19 @@ constexpr Handled named[] = {
     {SIGCONT, Role::resume},
 };
 
-Role roleOf(int signalNumber) {
+// The same by signal number, made at compile time: the install looks up
+// every signal there is.
+constexpr std::array<Role, NSIG> namedRoles = [] {
+    std::array<Role, NSIG> roles{};
     for (const Handled& h : named) {
-        if (h.signal == signalNumber) {
-            return h.role;
-        }
+        roles[static_cast<std::size_t>(h.signal)] = h.role;
+    }
+    return roles;
+}();
+
+Role roleOf(int signalNumber) {
+    if (const Role role = namedRoles[static_cast<std::size_t>(signalNumber)]; role != Role::none) {
+        return role;
     }
     if (signalNumber >= SIGRTMIN && signalNumber <= SIGRTMAX) {
         return Role::ending;
@@ -279,11 +292,16 @@ SignalHandlers::SignalHandlers(TerminalDevice& device) {
     woken = 0;
     terminal.store(&device);
     // Without a stack of its own, a handler still runs on the program's.
-    const std::size_t size = std::max(handlerStack, static_cast<std::size_t>(SIGSTKSZ));
-    stack_ = std::make_unique<char[]>(size);
+    const auto asked = static_cast<std::size_t>(SIGSTKSZ);
     stack_t alternate{};
-    alternate.ss_sp = stack_.get();
-    alternate.ss_size = size;
+    alternate.ss_sp = handlerStackArea;
+    alternate.ss_size = handlerStack;
+    if (asked > handlerStack) {
+        // Not written here either: the pages stay untouched until used.
+        stack_.reset(new char[asked]);
+        alternate.ss_sp = stack_.get();
+        alternate.ss_size = asked;
+    }
     stackInstalled_ = ::sigaltstack(&alternate, &previousStack_) == 0;
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {

@@ -86,7 +86,9 @@ public:
     static void forgetChild();
 
 private:
-    std::array<struct sigaction, NSIG> previous_{};
+    // Written by the install of each signal before it is read; left
+    // unwritten here, so that a start-up touches only what it uses.
+    std::array<struct sigaction, NSIG> previous_;
     std::array<bool, NSIG> installed_{};
     UniqueFd wakeRead_;
     UniqueFd wakeWrite_;

@@ -72,6 +72,11 @@ public:
         }
         return *this;
     }
+    // The bytes as one read, all arriving at `now`.
+    Script& read(Millis now, std::string_view bytes) {
+        decoder_.feed({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, now, out_);
+        return *this;
+    }
     Script& ask(Millis now, bool background = false) {
         decoder_.expectReplies(now, background);
         return *this;
@@ -655,6 +660,49 @@ TEST(KeyDecoder, OtherLocalesTakeHighBytesAsTheyAre) {
         {"\x80\xff", "128 255"},
         {"\x1b\xe9", "27 233"},
     }, false);
+}
+
+// A read is fed whole, and its runs of printable bytes go out as runs: the
+// keys and answers are those of its bytes fed one by one, also where a run
+// meets a sequence, a split sequence, UTF-8 or an owed answer.
+TEST(KeyDecoder, AWholeReadGivesWhatItsBytesGiveOneByOne) {
+    struct Read {
+        Millis at;
+        const char* bytes;
+    };
+    struct Fed {
+        bool asked;  // replies asked for at 0
+        std::vector<Read> reads;
+        const char* events;
+    };
+    const Fed cases[] = {
+        {false, {{0, "hello\rworld\x7f"}}, "104 101 108 108 111 13 119 111 114 108 100 8"},
+        {false, {{0, "ab\x1b[Acd"}}, "97 98 0:72 99 100"},
+        {false, {{0, "ab\x1b[1"}, {10, ";5Acd"}}, "97 98 0:72 99 100"},
+        {false, {{0, "x\x1b"}}, "120 27"},
+        {false, {{0, "x\x1b"}, {20, "y"}}, "120 0:21"},
+        {false, {{0, "a\xc3\xa9" "b\x1b]0;title\x07" "c"}}, "97 130 98 99"},
+        {true, {{5, "a\x1b[25;1Rb\x1b[?62cc"}}, "97 CPR25;1 98 DA 99"},
+        {true, {{5, "a\x1b[25;"}, {500, "1Rb"}}, "97 CPR25;1 98"},
+        // Past the bound, nothing is owed or expected: a report is Ctrl+F3.
+        {true, {{4000, "ab\x1b[1;5R"}}, "97 98 0:61"},
+    };
+    for (const Fed& c : cases) {
+        Script whole;
+        Script single;
+        if (c.asked) {
+            whole.ask(0);
+            single.ask(0);
+        }
+        for (const Read& r : c.reads) {
+            whole.read(r.at, r.bytes);
+            single.at(r.at, r.bytes);
+        }
+        whole.wait(10000);
+        single.wait(10000);
+        EXPECT_EQ(whole.events(), c.events) << ::testing::PrintToString(std::string(c.reads.front().bytes));
+        EXPECT_EQ(single.events(), c.events) << ::testing::PrintToString(std::string(c.reads.front().bytes));
+    }
 }
 
 TEST(KeyDecoder, ResetForgetsPendingBytes) {
