@@ -436,16 +436,25 @@ BlockedIn blockedIn(pid_t pid) {
     return call;
 }
 
+// A signal pending that the process lets in (a blocked one stays pending
+// and wakes nothing).
 bool signalPending(pid_t pid) {
     std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
     std::string line;
+    unsigned long long pending = 0;
+    unsigned long long blocked = 0;
     while (std::getline(status, line)) {
-        if ((line.starts_with("SigPnd:") || line.starts_with("ShdPnd:")) &&
-            line.find_first_not_of("0", line.find_first_not_of("\t ", 7)) != std::string::npos) {
-            return true;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos) {
+            continue;
+        }
+        const std::string name = line.substr(0, colon);
+        if (name == "SigPnd" || name == "ShdPnd" || name == "SigBlk") {
+            const unsigned long long mask = std::strtoull(line.c_str() + colon + 1, nullptr, 16);
+            (name == "SigBlk" ? blocked : pending) |= mask;
         }
     }
-    return false;
+    return (pending & ~blocked) != 0;
 }
 
 // A shell that started the program and waits for it: the program is its
