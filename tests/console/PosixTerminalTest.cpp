@@ -27,6 +27,8 @@
 #include <optional>
 #include <string>
 
+#include "support/KeyWait.h"
+
 namespace kadlemor {
 namespace {
 
@@ -116,9 +118,12 @@ protected:
         (void)ignored;
     }
 
-    // The child's next fact, or "" when none came in time.
+    // The child's next fact, or "" when none came in time, or at once when
+    // it sits for half a second in a key wait with no key to read.
     std::string heard() {
         auto until = steady_clock::now() + patience;
+        bool waiting = false;
+        steady_clock::time_point waitingSince{};
         for (;;) {
             std::size_t end = reportBuffer_.find('\n');
             if (end != std::string::npos) {
@@ -126,8 +131,19 @@ protected:
                 reportBuffer_.erase(0, end + 1);
                 return line;
             }
-            if (!waitReadable(report_, until)) {
-                return "";
+            if (!waitReadable(report_, std::min(until, steady_clock::now() + milliseconds(50)))) {
+                if (steady_clock::now() >= until) {
+                    return "";
+                }
+                if (!testing::inKeyWaitOnly(pid_, slave_)) {
+                    waiting = false;
+                } else if (!waiting) {
+                    waiting = true;
+                    waitingSince = steady_clock::now();
+                } else if (steady_clock::now() - waitingSince >= milliseconds(500)) {
+                    return "";
+                }
+                continue;
             }
             char bytes[256];
             ssize_t n = ::read(report_, bytes, sizeof bytes);
@@ -604,7 +620,7 @@ TEST_F(PtyFixture, StopHandsTheTerminalBackAndForegroundContinuingTakesItAgain) 
         // Once, and only for the continue that took the terminal back.
         EXPECT_EQ(heard(), "resumed");
         type("x\x1a");
-        EXPECT_EQ(heard(), "120:0");
+        ASSERT_EQ(heard(), "120:0");
         EXPECT_EQ(heard(), "26:0");
         type("q");
         EXPECT_EQ(heard(), "113:0");

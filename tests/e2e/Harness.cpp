@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -20,6 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/KeyWait.h"
 #include "support/Sgr.h"
 
 extern char** environ;
@@ -419,87 +419,12 @@ void PtySession::pause(std::chrono::milliseconds duration) {
     }
 }
 
-namespace {
-
-// The call a process is blocked in: its number and first arguments.
-struct BlockedIn {
-    long number = -1;
-    std::string arguments[3];
-};
-
-BlockedIn blockedIn(pid_t pid) {
-    BlockedIn call;
-    std::istringstream in(readFile("/proc/" + std::to_string(pid) + "/syscall"));
-    if (!(in >> call.number >> call.arguments[0] >> call.arguments[1] >> call.arguments[2])) {
-        call.number = -1;
-    }
-    return call;
-}
-
-// A signal pending that the process lets in (a blocked one stays pending
-// and wakes nothing).
-bool signalPending(pid_t pid) {
-    std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
-    std::string line;
-    unsigned long long pending = 0;
-    unsigned long long blocked = 0;
-    while (std::getline(status, line)) {
-        const std::size_t colon = line.find(':');
-        if (colon == std::string::npos) {
-            continue;
-        }
-        const std::string name = line.substr(0, colon);
-        if (name == "SigPnd" || name == "ShdPnd" || name == "SigBlk") {
-            const unsigned long long mask = std::strtoull(line.c_str() + colon + 1, nullptr, 16);
-            (name == "SigBlk" ? blocked : pending) |= mask;
-        }
-    }
-    return (pending & ~blocked) != 0;
-}
-
-// A shell that started the program and waits for it: the program is its
-// only child.
-std::optional<pid_t> onlyChild(pid_t pid) {
-    std::istringstream in(readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
-                                   "/children"));
-    long child = 0;
-    long other = 0;
-    if (!(in >> child) || (in >> other)) {
-        return std::nullopt;
-    }
-    return static_cast<pid_t>(child);
-}
-
-}  // namespace
-
 bool PtySession::waitsForKey() const {
-#if defined(SYS_ppoll) && defined(SYS_wait4)
     if (pid_ <= 0 || exit_ || master_ < 0 || !delayedReplies_.empty()) {
         return false;
     }
-    int unread = 0;
-    if (::ioctl(slave_, FIONREAD, &unread) != 0 || unread != 0) {
-        return false;
-    }
     pollfd p{master_, POLLIN, 0};
-    if (::poll(&p, 1, 0) != 0) {
-        return false;
-    }
-    pid_t program = pid_;
-    BlockedIn call = blockedIn(program);
-    if (call.number == SYS_wait4) {
-        const std::optional<pid_t> child = onlyChild(program);
-        if (!child || signalPending(program)) {
-            return false;
-        }
-        program = *child;
-        call = blockedIn(program);
-    }
-    // ppoll's third argument is its timeout: 0x0 for none.
-    return call.number == SYS_ppoll && call.arguments[2] == "0x0" && !signalPending(program);
-#else
-    return false;
-#endif
+    return ::poll(&p, 1, 0) == 0 && testing::inKeyWaitOnly(pid_, slave_);
 }
 
 bool PtySession::stuck(bool& waiting, std::chrono::steady_clock::time_point& since) const {
