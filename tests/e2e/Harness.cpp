@@ -427,26 +427,41 @@ bool PtySession::waitsForKey() const {
     return ::poll(&p, 1, 0) == 0 && testing::inKeyWaitOnly(pid_, slave_);
 }
 
-bool PtySession::stuck(bool& waiting, std::chrono::steady_clock::time_point& since) const {
+bool PtySession::stuck(Watch& watch) const {
+    const Clock::time_point now = Clock::now();
     // Half a second of a key wait seen again and again: not a moment
     // between a byte typed and its arrival.
     if (!waitsForKey()) {
-        waiting = false;
-        return false;
+        watch.waiting = false;
+    } else if (!watch.waiting) {
+        watch.waiting = true;
+        watch.since = now;
+    } else if (now - watch.since >= 500ms) {
+        return true;
     }
-    if (!waiting) {
-        waiting = true;
-        since = Clock::now();
-        return false;
+    // A whole second of processor time in a second of waiting, and not a
+    // byte written: a loop that never ends (the program never computes for
+    // long without showing it).
+    if (watch.cpuAtStart < 0 || output_.size() != watch.outputAtStart) {
+        watch.windowStart = now;
+        watch.cpuAtStart = testing::cpuTicks(pid_);
+        watch.outputAtStart = output_.size();
+    } else if (now - watch.windowStart >= 1s) {
+        const long long ticks = testing::cpuTicks(pid_) - watch.cpuAtStart;
+        const long perSecond = ::sysconf(_SC_CLK_TCK);
+        if (perSecond > 0 && ticks >= perSecond * 9 / 10) {
+            return true;
+        }
+        watch.windowStart = now;
+        watch.cpuAtStart = testing::cpuTicks(pid_);
     }
-    return Clock::now() - since >= 500ms;
+    return false;
 }
 
 ::testing::AssertionResult PtySession::waitFor(const std::function<bool()>& done,
                                                std::chrono::milliseconds timeout) {
     auto deadline = Clock::now() + timeout;
-    bool waiting = false;
-    Clock::time_point waitingSince{};
+    Watch watch;
     pump(0ms);
     while (!done()) {
         // Once the program has ended, its last output read in is all there is.
@@ -464,12 +479,12 @@ bool PtySession::stuck(bool& waiting, std::chrono::steady_clock::time_point& sin
             return ::testing::AssertionFailure()
                    << "not there after " << timeout.count() << " ms" << screenDump();
         }
-        if (stuck(waiting, waitingSince)) {
+        if (stuck(watch)) {
             return ::testing::AssertionFailure()
-                   << "the program waits for a key and shows nothing more" << screenDump();
+                   << "the program waits for a key, or spins, and shows nothing more" << screenDump();
         }
         if (pump(std::chrono::milliseconds(std::min(millisecondsLeft(deadline), 50)))) {
-            waiting = false;
+            watch.waiting = false;
         }
     }
     return ::testing::AssertionSuccess();
@@ -601,11 +616,11 @@ bool PtySession::ended() {
 
 std::optional<ExitStatus> PtySession::waitExit(std::chrono::milliseconds timeout) {
     auto deadline = Clock::now() + timeout;
-    bool waiting = false;
-    Clock::time_point waitingSince{};
+    Watch watch;
     while (!ended()) {
-        // A program in a key wait with nothing to read does not end.
-        if (Clock::now() >= deadline || stuck(waiting, waitingSince)) {
+        // A program in a key wait with nothing to read, or in an endless
+        // loop, does not end.
+        if (Clock::now() >= deadline || stuck(watch)) {
             return std::nullopt;
         }
         if (master_ >= 0) {

@@ -72,6 +72,30 @@ inline std::optional<pid_t> onlyChild(pid_t pid) {
 
 }  // namespace keywait
 
+// The processor time a process has used so far, in clock ticks (user and
+// system); -1 where it cannot be read.
+inline long long cpuTicks(pid_t pid) {
+    const std::string stat = keywait::procFile(pid, "stat");
+    // The fields after the command name, which is in parentheses.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) {
+        return -1;
+    }
+    std::istringstream in(stat.substr(close + 1));
+    std::string field;
+    long long user = 0;
+    long long system = 0;
+    for (int i = 3; i <= 15 && in >> field; ++i) {
+        if (i == 14) {
+            user = std::atoll(field.c_str());
+        } else if (i == 15) {
+            system = std::atoll(field.c_str());
+            return user + system;
+        }
+    }
+    return -1;
+}
+
 // `pid` is the program, or a shell that waits for it as its only child;
 // `terminal` is a descriptor of the program's terminal (the slave).
 inline bool inKeyWaitOnly(pid_t pid, int terminal) {
