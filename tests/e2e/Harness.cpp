@@ -21,6 +21,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/KeyWait.h"
 #include "support/Sgr.h"
 
 extern char** environ;
@@ -396,100 +397,49 @@ void PtySession::pause(std::chrono::milliseconds duration) {
     }
 }
 
-namespace {
-
-// The call a process is blocked in: its number and first arguments.
-struct BlockedIn {
-    long number = -1;
-    std::string arguments[3];
-};
-
-BlockedIn blockedIn(pid_t pid) {
-    BlockedIn call;
-    std::istringstream in(readFile("/proc/" + std::to_string(pid) + "/syscall"));
-    if (!(in >> call.number >> call.arguments[0] >> call.arguments[1] >> call.arguments[2])) {
-        call.number = -1;
-    }
-    return call;
-}
-
-bool signalPending(pid_t pid) {
-    std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
-    std::string line;
-    while (std::getline(status, line)) {
-        if ((line.starts_with("SigPnd:") || line.starts_with("ShdPnd:")) &&
-            line.find_first_not_of("0", line.find_first_not_of("\t ", 7)) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// A shell that started the program and waits for it: the program is its
-// only child.
-std::optional<pid_t> onlyChild(pid_t pid) {
-    std::istringstream in(readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
-                                   "/children"));
-    long child = 0;
-    long other = 0;
-    if (!(in >> child) || (in >> other)) {
-        return std::nullopt;
-    }
-    return static_cast<pid_t>(child);
-}
-
-}  // namespace
-
 bool PtySession::waitsForKey() const {
-#if defined(SYS_ppoll) && defined(SYS_wait4)
     if (pid_ <= 0 || exit_ || pty_.master() < 0 || !delayedReplies_.empty()) {
         return false;
     }
-    int unread = 0;
-    if (::ioctl(pty_.slave(), FIONREAD, &unread) != 0 || unread != 0) {
-        return false;
-    }
     pollfd p{pty_.master(), POLLIN, 0};
-    if (::poll(&p, 1, 0) != 0) {
-        return false;
-    }
-    pid_t program = pid_;
-    BlockedIn call = blockedIn(program);
-    if (call.number == SYS_wait4) {
-        const std::optional<pid_t> child = onlyChild(program);
-        if (!child || signalPending(program)) {
-            return false;
-        }
-        program = *child;
-        call = blockedIn(program);
-    }
-    // ppoll's third argument is its timeout: 0x0 for none.
-    return call.number == SYS_ppoll && call.arguments[2] == "0x0" && !signalPending(program);
-#else
-    return false;
-#endif
+    return ::poll(&p, 1, 0) == 0 && testing::inKeyWaitOnly(pid_, pty_.slave());
 }
 
-bool PtySession::stuck(bool& waiting, std::chrono::steady_clock::time_point& since) const {
+bool PtySession::stuck(Watch& watch) const {
+    const Clock::time_point now = Clock::now();
     // Half a second of a key wait seen again and again: not a moment
     // between a byte typed and its arrival.
     if (!waitsForKey()) {
-        waiting = false;
-        return false;
+        watch.waiting = false;
+    } else if (!watch.waiting) {
+        watch.waiting = true;
+        watch.since = now;
+    } else if (now - watch.since >= 500ms) {
+        return true;
     }
-    if (!waiting) {
-        waiting = true;
-        since = Clock::now();
-        return false;
+    // A whole second of processor time in a second of waiting, and not a
+    // byte written: a loop that never ends (the program never computes for
+    // long without showing it).
+    if (watch.cpuAtStart < 0 || output_.size() != watch.outputAtStart) {
+        watch.windowStart = now;
+        watch.cpuAtStart = testing::cpuTicks(pid_);
+        watch.outputAtStart = output_.size();
+    } else if (now - watch.windowStart >= 1s) {
+        const long long ticks = testing::cpuTicks(pid_) - watch.cpuAtStart;
+        const long perSecond = ::sysconf(_SC_CLK_TCK);
+        if (perSecond > 0 && ticks >= perSecond * 9 / 10) {
+            return true;
+        }
+        watch.windowStart = now;
+        watch.cpuAtStart = testing::cpuTicks(pid_);
     }
-    return Clock::now() - since >= 500ms;
+    return false;
 }
 
 ::testing::AssertionResult PtySession::waitFor(const std::function<bool()>& done,
                                                std::chrono::milliseconds timeout) {
     auto deadline = Clock::now() + timeout;
-    bool waiting = false;
-    Clock::time_point waitingSince{};
+    Watch watch;
     pump(0ms);
     while (!done()) {
         // Once the program has ended, its last output read in is all there is.
@@ -507,12 +457,12 @@ bool PtySession::stuck(bool& waiting, std::chrono::steady_clock::time_point& sin
             return ::testing::AssertionFailure()
                    << "not there after " << timeout.count() << " ms" << screenDump();
         }
-        if (stuck(waiting, waitingSince)) {
+        if (stuck(watch)) {
             return ::testing::AssertionFailure()
-                   << "the program waits for a key and shows nothing more" << screenDump();
+                   << "the program waits for a key, or spins, and shows nothing more" << screenDump();
         }
         if (pump(std::chrono::milliseconds(std::min(millisecondsLeft(deadline), 50)))) {
-            waiting = false;
+            watch.waiting = false;
         }
     }
     return ::testing::AssertionSuccess();
@@ -634,11 +584,11 @@ std::optional<ExitStatus> PtySession::waitExit(std::chrono::milliseconds timeout
     if (ended()) {
         return exit_;
     }
-    bool waiting = false;
-    Clock::time_point waitingSince{};
-    // A program in a key wait with nothing to read does not end.
+    Watch watch;
+    // A program in a key wait with nothing to read, or in an endless loop,
+    // does not end.
     exit_ = pty_.waitExit(Clock::now() + timeout, [&] {
-        if (stuck(waiting, waitingSince)) {
+        if (stuck(watch)) {
             return false;
         }
         if (pty_.master() >= 0) {

@@ -15,9 +15,9 @@
 // Columns and rows count from 1 at the top-left corner. Every wait has a
 // deadline; none of them asserts on speed. A wait for the screen also ends,
 // as a failure, as soon as nothing more can come (the program has ended or
-// the terminal is closed, or it has sat for half a second in a key wait
-// without a deadline, with nothing left to read), so a broken program fails
-// its test at once.
+// the terminal is closed, it has sat for half a second in a key wait
+// without a deadline with nothing left to read, or it spins without
+// writing), so a broken program fails its test at once.
 
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -194,8 +194,18 @@ private:
     // The program sits in a key wait without a deadline, with no byte for it
     // in the terminal and no signal pending: only the test can go on.
     bool waitsForKey() const;
-    // Whether waitsForKey has held for half a second, seen again and again.
-    bool stuck(bool& waiting, std::chrono::steady_clock::time_point& since) const;
+    // What a wait has seen of the program so far.
+    struct Watch {
+        bool waiting = false;
+        std::chrono::steady_clock::time_point since{};
+        std::chrono::steady_clock::time_point windowStart{};
+        long long cpuAtStart = -1;
+        std::size_t outputAtStart = 0;
+    };
+    // Whether waitsForKey has held for half a second, seen again and again,
+    // or the program has used a second of processor time in a second
+    // without writing a byte.
+    bool stuck(Watch& watch) const;
     void feed(const char* bytes, std::size_t length);
     void writeAll(std::string_view bytes);
     void flushReplies();

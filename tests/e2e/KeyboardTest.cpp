@@ -37,6 +37,19 @@ TEST(BreakKey, AndResizeWakeTheWaitWhenInheritedAsBlocked) {
     ASSERT_NO_FATAL_FAILURE(expectBreakEnds(s));
 }
 
+// Whatever interrupt key the shell had set, or none (signals off), Ctrl-C
+// is the break key for the run, and the shell's settings come back after it.
+TEST(BreakKey, IsCtrlCWhateverTheShellHadSet) {
+    SpawnOptions options;
+    options.adjustTermios = [](termios& t) {
+        t.c_cc[VINTR] = 0x18;
+        t.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+    };
+    PtySession s(options);
+    ASSERT_TRUE(waitForLineEnded(s, startPrompt)) << dump(s);
+    ASSERT_NO_FATAL_FAILURE(expectBreakEnds(s));
+}
+
 TEST(BreakKey, AtTheIntroKeyWait) {
     PtySession s;
     ASSERT_TRUE(waitForLineEnded(s, startPrompt)) << dump(s);

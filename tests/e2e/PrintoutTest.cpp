@@ -149,6 +149,23 @@ TEST_F(Printout, BreakKeyEndsAPrintoutThatTheSpoolerHoldsUp) {
     EXPECT_FALSE(std::filesystem::exists(lp.dir() / "tty"));
 }
 
+// After the break key the spooler has its grace to end on SIGTERM: one
+// that takes a moment to shut down is not killed, and its own verdict is
+// the reason shown.
+TEST_F(Printout, BreakKeyGivesTheSpoolerItsGraceToEnd) {
+    StandInSpooler lp("trap 'sleep 0.2; exit 3' TERM\n"
+                      ": > \"$FAKE_LP_DIR/started\"\n"
+                      "while :; do sleep 0.05; done\n");
+
+    PtySession s;
+    ASSERT_TRUE(askForPrintoutOnly(s));
+    ASSERT_TRUE(s.waitFor([&] { return std::filesystem::exists(lp.dir() / "started"); })) << dump(s);
+    s.settle();
+    ASSERT_NO_FATAL_FAILURE(expectBreakEnds(s));
+    EXPECT_GT(s.findRow("Chyba: vysledek testu se nepodarilo vytisknout. (lp: navratovy kod 3)^C"), 0)
+        << dump(s);
+}
+
 // A spooler that ignores SIGTERM still cannot hold the program after the
 // break key: a second later it is killed, reaped, and the program ends.
 TEST_F(Printout, BreakKeyEndsASpoolerThatIgnoresSigterm) {

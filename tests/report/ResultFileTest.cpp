@@ -563,6 +563,8 @@ TEST_F(ResultFileTest, FailureIsReportedAndTheRunGoesOn) {
     const BrokenFile cases[] = {
         {"a directory", [] { fs::create_directory(name); }, "Is a directory"},
         {"a link to a device", [] { fs::create_symlink("/dev/full", name); }, "neni obycejny soubor"},
+        {"a link into a missing directory", [] { fs::create_symlink("missing/vysledek.txt", name); },
+         "No such file or directory"},
     };
     for (const BrokenFile& c : cases) {
         SCOPED_TRACE(c.what);

@@ -7,6 +7,7 @@
 
 #include "terminal/PosixTerminal.h"
 #include "terminal/SignalHandlers.h"
+#include "support/KeyWait.h"
 #include "support/Pty.h"
 #include "support/WriteStandIn.h"
 
@@ -100,9 +101,12 @@ protected:
         (void)ignored;
     }
 
-    // The child's next fact, or "" when none came in time.
+    // The child's next fact, or "" when none came in time, or at once when
+    // it sits for half a second in a key wait with no key to read.
     std::string heard() {
         auto until = steady_clock::now() + patience;
+        bool waiting = false;
+        steady_clock::time_point waitingSince{};
         for (;;) {
             std::size_t end = reportBuffer_.find('\n');
             if (end != std::string::npos) {
@@ -110,8 +114,20 @@ protected:
                 reportBuffer_.erase(0, end + 1);
                 return line;
             }
-            if (!readOnceWithin(report_, reportBuffer_, until)) {
-                return "";
+            const auto slice = std::min(until, steady_clock::now() + milliseconds(50));
+            if (!readOnceWithin(report_, reportBuffer_, slice)) {
+                // The end of the report, or the deadline.
+                if (steady_clock::now() < slice || steady_clock::now() >= until) {
+                    return "";
+                }
+                if (!testing::inKeyWaitOnly(pid_, pty_.slave())) {
+                    waiting = false;
+                } else if (!waiting) {
+                    waiting = true;
+                    waitingSince = steady_clock::now();
+                } else if (steady_clock::now() - waitingSince >= milliseconds(500)) {
+                    return "";
+                }
             }
         }
     }
