@@ -114,10 +114,10 @@ protected:
                 reportBuffer_.erase(0, end + 1);
                 return line;
             }
-            const auto slice = std::min(until, steady_clock::now() + milliseconds(50));
-            if (!readOnceWithin(report_, reportBuffer_, slice)) {
-                // The end of the report, or the deadline.
-                if (steady_clock::now() < slice || steady_clock::now() >= until) {
+            if (!readOnceWithin(report_, reportBuffer_, std::min(until, steady_clock::now() + milliseconds(50)))) {
+                // Readable with nothing read is the report's end.
+                pollfd ended{report_, POLLIN, 0};
+                if (steady_clock::now() >= until || ::poll(&ended, 1, 0) > 0) {
                     return "";
                 }
                 if (!testing::inKeyWaitOnly(pid_, pty_.slave())) {
