@@ -11,16 +11,16 @@
 
 namespace kadlemor {
 
-// What the key decoder hands a terminal: the keys in the order typed, in a
-// ring of `capacity` (what comes beyond is dropped, as a terminal's own input
-// queue drops what overflows it), and the answers to the last query apart
-// from them. Every front end's terminal keeps one.
+// Keeps what the key decoder hands a terminal: the keys in the order typed,
+// in a ring of `capacity`, and the answers to the last query apart from them.
+// Keys beyond the capacity are dropped, as a terminal's own input queue drops
+// what overflows it. Every front end's terminal keeps one.
 class InputQueue final : public InputSink {
 public:
     static constexpr std::size_t capacity = 4096;
 
     bool hasKey() const { return count_ != 0; }
-    // The next key typed, if any is queued.
+    // Takes the next key typed, if any is queued.
     bool takeKey(Key& key) {
         if (count_ == 0) {
             return false;
@@ -35,7 +35,8 @@ public:
         count_ = 0;
     }
 
-    // A new query: the answers to the last one no longer count.
+    // Called for a new query, after which the answers to the last one no
+    // longer count.
     void forgetReplies() {
         reported_.reset();
         background_.reset();
@@ -76,13 +77,13 @@ public:
     }
 
 private:
-    // A key as kept: without default values, so that the ring is not
-    // written before it is used (only the queued keys are ever read).
+    // A key as kept. It has no default values, so that the ring is not
+    // written before it is used; only the queued keys are ever read.
     struct Slot {
         std::uint8_t code;
         std::uint8_t scan;
     };
-    // count_ keys from first_ on, wrapping at the end.
+    // The queue holds count_ keys from first_ on, wrapping at the end.
     std::array<Slot, capacity> keys_;
     std::size_t first_ = 0;
     std::size_t count_ = 0;

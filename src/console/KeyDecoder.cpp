@@ -9,7 +9,7 @@ namespace kadlemor {
 namespace {
 
 constexpr std::uint8_t escByte = 0x1B;
-// What ends a string: BEL for OSC, and CAN and SUB abort any string.
+// BEL ends an OSC string, and CAN and SUB abort any string.
 constexpr std::uint8_t belByte = 0x07, canByte = 0x18, subByte = 0x1A;
 
 // PC scan codes of the two-part keys.
@@ -45,9 +45,9 @@ std::optional<std::uint8_t> lookup(std::span<const Mapping> table, unsigned from
     return std::nullopt;
 }
 
-// Alt plus a printable key: the PC scan code of the key that types it on a
-// US layout (shifted characters share their key's code, as Alt+Shift does on
-// the PC; capitals are looked up as small letters).
+// Alt plus a printable key gives the PC scan code of the key that types it
+// on a US layout. Shifted characters share their key's code, as Alt+Shift
+// does on the PC, and capitals are looked up as small letters.
 constexpr Mapping altKeys[] = {
     {'q', 16}, {'w', 17}, {'e', 18}, {'r', 19}, {'t', 20}, {'y', 21}, {'u', 22}, {'i', 23},
     {'o', 24}, {'p', 25}, {'a', 30}, {'s', 31}, {'d', 32}, {'f', 33}, {'g', 34}, {'h', 35},
@@ -79,7 +79,7 @@ constexpr Mapping letterKeys[] = {
     {'c', scan::right}, {'d', scan::left},
 };
 
-// Final bytes only CSI gives a key.
+// Final bytes that give a key only after CSI.
 constexpr Mapping csiOnlyKeys[] = {{'Z', scan::shiftTab}};
 
 // The Linux console's F1-F5: ESC [ [ A ... ESC [ [ E.
@@ -97,15 +97,15 @@ constexpr Mapping numberKeys[] = {
     {20, scan::f9},    {21, scan::f10},     {23, scan::f11}, {24, scan::f12},
 };
 
-// The keypad in application mode (SS3): the characters its keys type.
+// The keypad in application mode (SS3) gives the characters its keys type.
 constexpr Mapping keypadKeys[] = {
     {'M', 13},  {'X', '='}, {'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'}, {'n', '.'},
     {'o', '/'}, {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'}, {'u', '5'},
     {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'},
 };
 
-// Alt with a cursor, editing or function key: the PC's own scan code for
-// it. Keys the PC has no Alt code for stay as they are.
+// Alt with a cursor, editing or function key has a scan code of its own on
+// the PC. Keys the PC has no Alt code for stay as they are.
 constexpr Mapping altVariants[] = {
     {scan::up, 152},     {scan::down, 160}, {scan::left, 155},   {scan::right, 157},
     {scan::home, 151},   {scan::end, 159},  {scan::pageUp, 153}, {scan::pageDown, 161},
@@ -115,8 +115,9 @@ constexpr Mapping altVariants[] = {
     {scan::f11, 139},    {scan::f12, 140},
 };
 
-// The bytes that begin a UTF-8 character of two, three or four bytes: the
-// value bits they carry and the least code point that length may encode.
+// The bytes that begin a UTF-8 character of two, three or four bytes, with
+// the value bits they carry and the least code point that length may
+// encode, so that overlong forms are refused.
 struct Utf8Lead {
     std::uint8_t low;
     std::uint8_t high;
@@ -130,9 +131,9 @@ constexpr Utf8Lead utf8Leads[] = {
     {0xF0, 0xF4, 3, 0x07, 0x10000},
 };
 
-// What the key decoder needs of a sequence's parameters: the first number
-// (missing is 0; it saturates instead of overflowing), and whether a private
-// marker or an intermediate byte makes it no key.
+// What the key decoder needs of a sequence's parameters: the first number,
+// which is 0 when missing and saturates instead of overflowing, and whether
+// a private marker or an intermediate byte means it is no key.
 struct Parameters {
     std::uint16_t first = 0;
     bool privateMarker = false;  // begins with < = > ?
@@ -179,8 +180,8 @@ void KeyDecoder::reset() {
     replies_.reset();
 }
 
-// Back to ground, the sequence forgotten; the reply parser follows the bytes
-// on its own.
+// Goes back to ground and forgets the sequence. The reply parser is left
+// alone, because it follows the bytes on its own.
 void KeyDecoder::clear() {
     state_ = State::ground;
     altPrefix_ = false;
@@ -197,7 +198,8 @@ void KeyDecoder::expectReplies(Millis askedAt, bool background) {
     owedUntil_ = askedAt + replyOwed;
 }
 
-// The pending bytes wait past the Esc timeout only for an owed answer.
+// Pending bytes wait past the Esc timeout only while an owed answer may
+// still arrive.
 bool KeyDecoder::heldForReply() const { return owedUntil_ && replies_.mayBecomeReply(); }
 
 std::optional<KeyDecoder::Millis> KeyDecoder::deadline() const {
@@ -281,24 +283,25 @@ void KeyDecoder::store(std::uint8_t byte) {
     }
 }
 
-// The sequence is complete: one that gave no key leaves its ESC prefix as Esc.
+// Ends a complete sequence. If it gave no key, its ESC prefix was Esc.
 void KeyDecoder::finish(InputSink& out) {
     escapeBeforeSequence(out);
     clear();
 }
 
-// A byte that cannot be part of the sequence: the sequence so far is dropped
-// and the byte counts on its own (an ESC starts the next one).
+// Handles a byte that cannot be part of the sequence. The sequence so far is
+// dropped and the byte counts on its own, so an ESC starts the next one.
 void KeyDecoder::breakOff(std::uint8_t byte, InputSink& out) {
     finish(out);
     ground(byte, out);
 }
 
-// The pending sequence was an answer, no key: an ESC before it was Esc.
+// The pending sequence was an answer, not a key, so an ESC before it was
+// Esc.
 void KeyDecoder::takeReply(const InputEvent& reply, InputSink& out) {
     escapeBeforeSequence(out);
     if (reply.kind == InputEvent::Kind::deviceAttributes) {
-        owedUntil_.reset();  // the sentinel: nothing is owed any more
+        owedUntil_.reset();  // the attributes come last, so nothing more is owed
     }
     out.take(reply);
     clear();
@@ -307,14 +310,14 @@ void KeyDecoder::takeReply(const InputEvent& reply, InputSink& out) {
 void KeyDecoder::feed(std::uint8_t byte, Millis now, InputSink& out) {
     timeout(now, out);
     const bool held = heldForReply() && now >= lastByte_ + escapeTimeout;
-    // The reply parser sees the bytes first, but for the raw bytes of a
-    // mouse report, which begin nothing.
+    // The reply parser sees every byte first, except the raw bytes of a
+    // mouse report, which cannot begin anything.
     std::optional<InputEvent> reply;
     const ReplyParser::Answer answer =
         state_ == State::mouse ? ReplyParser::Answer::notMine : replies_.offer(byte, reply);
     if (held && answer == ReplyParser::Answer::notMine) {
-        // Held only for an answer, which this byte is not: what is pending
-        // settles, and the byte starts afresh.
+        // The pending bytes were held only for an answer, and this byte
+        // cannot continue one, so they settle and the byte starts afresh.
         settle(out);
         replies_.reset();
         replies_.offer(byte, reply);
@@ -339,7 +342,8 @@ void KeyDecoder::feed(std::uint8_t byte, Millis now, InputSink& out) {
         bracketByte(byte, out);
         return;
     case State::mouse:
-        // The three bytes are button and place plus 32, any value up to 255.
+        // The three bytes are the button and the place plus 32, so they can
+        // take any value up to 255.
         if (--mouseBytesLeft_ == 0) {
             finish(out);
         }
@@ -352,7 +356,7 @@ void KeyDecoder::feed(std::uint8_t byte, Millis now, InputSink& out) {
             clear();  // ST
             return;
         }
-        // The string was cut off; its ESC begins whatever comes next.
+        // The ESC cuts the string off and begins whatever comes next.
         startSequence(State::escape);
         escapeByte(byte, out);
         return;
@@ -371,9 +375,9 @@ void KeyDecoder::feed(std::span<const std::uint8_t> bytes, Millis now, InputSink
             ++at;
             continue;
         }
-        // Nothing pending on either side: a printable byte is its own key,
-        // and so is every printable byte behind it. What a single byte's
-        // feed would do before it is done once for the run.
+        // With nothing pending on either side, a printable byte is its own
+        // key, and so is every printable byte behind it. The timeout check
+        // that a single byte's feed makes first is made once for the run.
         timeout(now, out);
         const std::uint8_t* runEnd = at + 1;
         while (runEnd != end && printable(*runEnd)) {
@@ -420,14 +424,14 @@ void KeyDecoder::escapeByte(std::uint8_t byte, InputSink& out) {
         startSequence(byte == '[' ? State::csi : State::ss3);
         introducer_ = byte;
     } else if (byte == escByte) {
-        // ESC ESC may open Alt with a key sequence (rxvt, PuTTY); an ESC
+        // ESC ESC may open Alt with a key sequence (rxvt, PuTTY), so an ESC
         // before that pair was Esc.
         escapeBeforeSequence(out);
         startSequence(State::escape);
         altPrefix_ = true;
     } else if (altPrefix_) {
         escapeBeforeSequence(out);
-        escapeByte(byte, out);  // what follows a single ESC
+        escapeByte(byte, out);  // read as if it followed a single ESC
     } else if (byte == ']' || byte == 'P') {
         startSequence(State::string);
         introducer_ = byte;
@@ -456,9 +460,11 @@ void KeyDecoder::sequenceByte(std::uint8_t byte, InputSink& out) {
     }
     if ((byte >= 0x40 && byte <= 0x7E) || (csi && byte == '$')) {
         // rxvt ends Shift+key in '$', which is otherwise an intermediate
-        // byte; no reply to our queries uses it.
+        // byte. It is safe to take as final, since no reply to our queries
+        // uses it.
         if (overlong_) {
-            // Of an overlong sequence only the beginning is known: no key.
+            // Only the beginning of an overlong sequence is known, so it
+            // gives no key.
         } else if (csi) {
             finishCsi(byte, out);
         } else {
@@ -497,7 +503,8 @@ void KeyDecoder::stringByte(std::uint8_t byte) {
 
 void KeyDecoder::utf8Byte(std::uint8_t byte, InputSink& out) {
     if (byte < 0x80 || byte > 0xBF) {
-        // Cut short: the broken character goes, the byte counts on its own.
+        // The character was cut short. It is dropped, and the byte counts
+        // on its own.
         state_ = State::ground;
         ground(byte, out);
         return;
@@ -510,7 +517,8 @@ void KeyDecoder::utf8Byte(std::uint8_t byte, InputSink& out) {
     bool valid = codePoint_ >= minimum_ && codePoint_ <= 0x10FFFF &&
                  !(codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF);
     int mapped = valid ? cp437::fromUnicode(codePoint_) : -1;
-    // Only the upper half: U+2302 maps to 127, which is no key.
+    // Only the upper half is taken, because U+2302 maps to 127, which is no
+    // key.
     if (mapped >= 0x80 && mapped <= 0xFF) {
         out.take(keyEvent(static_cast<std::uint8_t>(mapped)));
     }

@@ -11,30 +11,31 @@
 
 namespace kadlemor {
 
-// Where the decoder puts each event it completes, in order.
+// Receives each event the decoder completes, in order.
 class InputSink {
 public:
     virtual void take(const InputEvent& event) = 0;
-    // A run of printable ASCII bytes, each a key of its own code: the same
-    // as taking them one by one, which is what it does unless the sink can
-    // take them faster.
+    // Takes a run of printable ASCII bytes, each a key with its own code.
+    // The result is the same as taking them one by one, which is what the
+    // default does; a sink that can take a run faster overrides it.
     virtual void takePrintable(const std::uint8_t* codes, std::size_t count);
 
 protected:
     ~InputSink() = default;
 };
 
-// Turns the bytes read from the terminal into PC keys. A push parser: it is
-// fed one byte at a time with the time of its arrival and never reads a clock
-// itself, so the caller decides how long to wait (deadline) and the tests
-// can pass any time they like.
+// Turns the bytes read from the terminal into PC keys. It is a push parser:
+// it is fed one byte at a time with the time of its arrival and never reads a
+// clock itself, so the caller decides how long to wait (deadline) and the
+// tests can pass any time they like.
 //
-// Keys: 13 Enter; 127 and 8 Backspace (8); 32-126 themselves; other control
-// bytes keep their codes. In a UTF-8 locale a UTF-8 character becomes its
-// code-page-437 byte (ignored where it has none; malformed input is dropped
-// without eating the valid bytes behind it); otherwise bytes 128-255 are taken
-// as they are. ESC alone for escapeTimeout is Esc (27); ESC and a printable
-// byte within that time is Alt plus that key: {0, PC scan code}. CSI and SS3
+// Enter is 13, 127 and 8 are both Backspace (8), 32-126 are themselves, and
+// other control bytes keep their codes. In a UTF-8 locale a UTF-8 character
+// becomes its code-page-437 byte, or is ignored where it has none; malformed
+// input is dropped without eating the valid bytes behind it. Otherwise bytes
+// 128-255 are taken as they are. ESC alone for escapeTimeout is Esc (27), and
+// ESC followed by a printable byte within that time is Alt plus that key:
+// {0, PC scan code}. CSI and SS3
 // sequences of xterm, vt220, the Linux console and rxvt, with or without
 // modifier parameters, are two-part keys {0, PC scan code}; ESC before such a
 // key sequence within escapeTimeout (Alt on rxvt and PuTTY) makes it one key,
@@ -54,10 +55,11 @@ protected:
 // and exactly three bytes of any value, is swallowed whole too.
 //
 // The terminal's answers to our queries are told apart by a ReplyParser,
-// which sees every byte first; an answer is an event of its own, and ESC
-// before it was Esc. What it does not take is read as keys: a cursor report
-// nobody expects (ESC [ ... R) is F3 when its first parameter is 1 or empty,
-// like xterm's Ctrl+F3, and swallowed otherwise (a late report of a lower row).
+// which sees every byte first. An answer is an event of its own, and an ESC
+// before it was Esc. What the parser does not take is read as keys: a cursor
+// report nobody expects (ESC [ ... R) is F3 when its first parameter is 1 or
+// empty, as xterm sends Ctrl+F3, and is swallowed otherwise, since it can
+// only be a late report of a lower row.
 //
 // A slow link can deliver an answer in pieces farther apart than the Esc
 // timeout, and later than the caller's own wait for it. So the answers are
@@ -75,51 +77,54 @@ protected:
 // nothing is owed or expected any more.
 class KeyDecoder {
 public:
-    // Milliseconds on a monotonic clock; any origin.
+    // Milliseconds on a monotonic clock, from any origin.
     using Millis = std::int64_t;
 
     static constexpr Millis escapeTimeout = 50;
     // How long the caller waits for the start-up answers before going on.
     static constexpr Millis replyWait = 200;
-    // How long after the query its answers are owed: their pieces join up
-    // to then, whatever the gap.
+    // How long after the query its answers are owed. Until then their
+    // pieces join up, whatever the gap between them.
     static constexpr Millis replyOwed = 3000;
-    // The reply parser keeps the same bound: what is too long to be a key is
-    // too long to be a report.
+    // The reply parser keeps the same bound, because what is too long to be
+    // a key is too long to be a report.
     static constexpr std::size_t maxSequence = ReplyParser::maxSequence;
 
     explicit KeyDecoder(bool utf8);
 
-    // One byte that arrived at `now`. Appends the events it completes; a
-    // pending ESC whose deadline has passed is settled first.
+    // Takes one byte that arrived at `now` and appends the events it
+    // completes. A pending ESC whose deadline has passed is settled first.
     void feed(std::uint8_t byte, Millis now, InputSink& out);
-    // The same for every byte of a read, all of them arriving at `now`. A
-    // run of printable bytes met while nothing is pending goes to the sink
-    // as one run.
+    // Does the same for every byte of a read, all of them arriving at
+    // `now`. A run of printable bytes met while nothing is pending goes to
+    // the sink as one run, which is cheaper for pasted text.
     void feed(std::span<const std::uint8_t> bytes, Millis now, InputSink& out);
 
-    // When the pending bytes settle on their own if nothing else arrives
-    // (a lone ESC, an unfinished sequence); none when nothing waits for time.
+    // Returns when the pending bytes (a lone ESC, an unfinished sequence)
+    // settle on their own if nothing else arrives, or nothing when no byte
+    // is waiting for time to pass.
     std::optional<Millis> deadline() const;
 
-    // Time has passed: at or after the deadline, appends what the pending
-    // bytes mean alone (Esc, an Alt key) or drops an unfinished sequence.
+    // Called as time passes. At or after the deadline it appends what the
+    // pending bytes mean alone (Esc, an Alt key), or drops an unfinished
+    // sequence.
     void timeout(Millis now, InputSink& out);
 
-    // A cursor position report and device attributes have been asked for at
-    // `askedAt`, and with `background` the background colour between them;
-    // they are owed up to replyOwed after it.
+    // Tells the decoder that a cursor position report and device attributes
+    // were asked for at `askedAt`, and with `background` the background
+    // colour between them. They are owed until replyOwed after that.
     void expectReplies(Millis askedAt, bool background = false);
-    // The same without a time: a report is expected, but nothing is held
+    // The same without a time: a report is expected, but no byte is held
     // past escapeTimeout for it.
     void expectReplies();
     bool cursorReportExpected() const { return replies_.reportExpected(); }
     bool backgroundExpected() const { return replies_.backgroundExpected(); }
 
-    // Forgets every pending byte (type-ahead discarded).
+    // Forgets every pending byte, as when type-ahead is discarded.
     void reset();
 
-    // Whether bytes are held for a sequence or character not yet complete.
+    // Tells whether bytes are held for a sequence or character that is not
+    // yet complete.
     bool pending() const { return state_ != State::ground; }
 
 private:
@@ -158,18 +163,20 @@ private:
     State state_ = State::ground;
     Millis lastByte_ = 0;
     ReplyParser replies_;
-    // Until when the answers are owed: pending bytes may wait for their rest.
+    // The time until which the answers are owed. Until then, pending bytes
+    // may wait for the rest of an answer.
     std::optional<Millis> owedUntil_;
 
-    // Parameter and intermediate bytes of the sequence being read; of a
-    // string the first bytes of its payload.
+    // The parameter and intermediate bytes of the sequence being read, or
+    // the first bytes of a string's payload.
     std::array<std::uint8_t, maxSequence> sequence_{};
     std::size_t sequenceLength_ = 0;
     bool overlong_ = false;
-    // An ESC came before the sequence: Alt with its key, or Esc if none.
+    // An ESC came before the sequence. It means Alt with the sequence's key,
+    // or Esc if the sequence gives no key.
     bool altPrefix_ = false;
     // The byte after ESC that opened the sequence or string ('[', 'O', ']',
-    // 'P'): alone, it was Alt with that key.
+    // 'P'). If nothing follows it, it was Alt with that key.
     std::uint8_t introducer_ = 0;
     std::uint8_t mouseBytesLeft_ = 0;
 

@@ -3,7 +3,7 @@
 namespace kadlemor {
 
 bool LineEditor::feed(std::uint8_t code, Echo& echo) {
-    // Every editing key is a control code: a printable one is typed.
+    // Every editing key is a control code, so a printable code is typed.
     if (code >= 32) {
         if (length_ >= maxTyped) {
             return false;
@@ -55,8 +55,8 @@ bool LineEditor::eraseOne(Echo& echo) {
 }
 
 bool LineEditor::recallOne(Echo& echo) {
-    // The previous line's CR (13) stops the recall: only characters of 32 and
-    // above are typed again.
+    // The previous line's CR (13) stops the recall, because only characters
+    // of 32 and above are typed again.
     if (length_ >= templateEnd_ || length_ >= maxTyped || buffer_[length_] < 32) {
         return false;
     }

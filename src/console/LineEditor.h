@@ -9,7 +9,7 @@
 namespace kadlemor {
 
 // The keyboard line input, fed one key code at a time. The line is built in
-// place in the console's line buffer: the bytes behind the current length
+// place in the console's line buffer, so the bytes behind the current length
 // still hold the previous line, which Ctrl-D and Ctrl-F type again.
 class LineEditor {
 public:
@@ -17,20 +17,22 @@ public:
     static constexpr std::size_t capacity = 128;
     static constexpr std::size_t maxTyped = capacity - 2;
     using Buffer = std::array<std::uint8_t, capacity>;
-    // The echo of one key: at most a whole line erased, BS, blank, BS for
-    // each of its characters.
+    // The echo of one key. The longest is a whole line erased, which takes
+    // BS, blank, BS for each of its characters.
     using Echo = FixedText<3 * maxTyped>;
 
-    // `templateEnd`: how much of the buffer the previous line filled, its
-    // line end included (0 before the first line).
+    // `templateEnd` is how much of the buffer the previous line filled, its
+    // line end included, or 0 before the first line.
     LineEditor(Buffer& buffer, std::size_t templateEnd)
         : buffer_(buffer), templateEnd_(templateEnd) {}
 
     // Takes one key code and appends its echo, as text-output bytes (glyphs,
-    // BS, CR, LF), to `echo`. True once Enter has completed the line.
+    // BS, CR, LF), to `echo`. Returns true once Enter has completed the
+    // line.
     bool feed(std::uint8_t code, Echo& echo);
 
-    // The typed characters so far; once complete, the line with its CR LF.
+    // The number of characters typed so far. Once the line is complete it
+    // includes the CR LF.
     std::size_t length() const { return length_; }
 
 private:

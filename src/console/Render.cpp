@@ -20,12 +20,12 @@
 //
 // The background is the terminal's own default for the run, except where the
 // terminal's own background is light and the PC's light colours would vanish
-// on it: there black (40) goes with every reset, so it is in force from the
-// first colour on (before the first line feed, too, which may scroll), the
-// clear and every scrolled-in row fill with it, and the end's reset gives
-// the terminal its own colours back. Later colours never reset, so they keep
-// it. Without colour (NO_COLOR) no SGR goes out; without escapes (TERM=dumb) no
-// ESC at all, and the clear is "\r\n".
+// on it. There black (40) goes with every reset, so it is in force from the
+// first colour on (also before the first line feed, which may scroll), the
+// clear and every scrolled-in row fill with it, and the end's reset gives the
+// terminal its own colours back. Later colours never reset, so they keep it.
+// Without colour (NO_COLOR) no SGR goes out, and without escapes (TERM=dumb)
+// no ESC goes out at all and the clear is "\r\n".
 
 #include "console/Render.h"
 
@@ -33,8 +33,9 @@
 namespace kadlemor {
 namespace {
 
-// The PC palette counts blue, green, red in bits 0-2, the terminal's red,
-// green, blue: light red (12) is 91, light blue (9) is 94.
+// The PC palette has blue, green and red in bits 0-2, while the terminal's
+// order is red, green, blue, so the bits are swapped: light red (12) is 91
+// and light blue (9) is 94.
 void appendForeground(std::string& out, TextAttribute attribute) {
     const unsigned pc = attribute.foreground();
     const unsigned ansi = ((pc & 1u) << 2) | (pc & 2u) | ((pc & 4u) >> 2);

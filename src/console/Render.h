@@ -19,11 +19,12 @@ class Renderer {
 public:
     explicit Renderer(TerminalTraits traits);
 
-    // The glyphs of a run of bytes at the terminal's cursor, none of them CR,
-    // LF or BS, in the attribute last selected.
+    // Appends the glyphs of a run of bytes at the terminal's cursor, in the
+    // attribute last selected. None of the bytes may be CR, LF or BS.
     void glyphs(std::string& out, std::string_view bytes) const {
-        // Every glyph is stored in four bytes and copied whole; only its own
-        // length counts, so the copy may run one byte past the end.
+        // Every glyph is stored in four bytes and copied whole, as one fixed
+        // copy. Only its own length counts, so the copy may run one byte
+        // past the end, which the resize leaves room for.
         const std::size_t start = out.size();
         out.resize(start + bytes.size() * maxGlyphBytes + 1);
         char* to = out.data() + start;
@@ -34,12 +35,13 @@ public:
         }
         out.resize(static_cast<std::size_t>(to - out.data()));
     }
-    // The same for the bytes up to the first CR, LF or BS among them (or
-    // all of them): gives how many bytes it took.
+    // Does the same for the bytes up to the first CR, LF or BS among them,
+    // or all of them, and returns how many bytes it took.
     std::size_t glyphsUpToMove(std::string& out, std::string_view bytes) const {
         const std::size_t start = out.size();
         out.resize(start + bytes.size() * maxGlyphBytes + 1);
-        // Held in locals: the stores through `to` may alias anything.
+        // These are held in locals because the stores through `to` may alias
+        // anything, which would make the compiler reload them every time.
         const cp437::EncodedGlyph* const table = glyphs_->data();
         const char* const from = bytes.data();
         const std::size_t count = bytes.size();
@@ -60,8 +62,8 @@ public:
     // itself, since the terminal's autowrap is off.
     void wrap(std::string& out) const { out += "\r\n"; }
     void carriageReturn(std::string& out) const { out += '\r'; }
-    // A line feed may scroll in a row in the current background: on a black
-    // background that must be in force first.
+    // A line feed may scroll in a row in the current background, so on a
+    // black background that must be in force first.
     void lineFeed(std::string& out, TextAttribute attribute) {
         if (blackBackground_ && !lastSent_) {
             change(out, attribute.withoutBackground());
@@ -69,38 +71,41 @@ public:
         out += '\n';
     }
     void backspace(std::string& out) const { out += '\b'; }
-    // The whole screen blank in `attribute`, the cursor home; on a terminal
-    // without escapes only a line end (see Console::clearScreen).
+    // Blanks the whole screen in `attribute` and puts the cursor home. On a
+    // terminal without escapes it sends only a line end (see
+    // Console::clearScreen).
     void clear(std::string& out, TextAttribute attribute);
 
-    // The SGR sequence that takes the terminal from the attribute last sent
-    // to `attribute`; nothing when they show alike, or without colour.
+    // Appends the SGR sequence that takes the terminal from the attribute
+    // last sent to `attribute`. Nothing goes out when they show alike, or
+    // without colour.
     void select(std::string& out, TextAttribute attribute) {
         if (colour_ && attribute.withoutBackground() != lastSent_) {
             change(out, attribute.withoutBackground());
         }
     }
-    // The terminal lost the colour last sent, because it was lent to the
-    // shell: the attribute goes out again in full, at once. Nothing when no
-    // colour was sent yet.
+    // Called when the terminal has lost the colour last sent, because it was
+    // lent to the shell. The attribute goes out again in full, at once.
+    // Nothing goes out when no colour was sent yet.
     void resend(std::string& out, TextAttribute attribute);
 
     bool escapes() const { return escapes_; }
-    // The terminal's own background is light: the run shows the PC's black
-    // one instead, sent with every reset. Nothing changes without colour.
+    // Called when the terminal's own background is light. The run then
+    // shows the PC's black one instead, sent with every reset, so that the
+    // light colours stay readable. Nothing changes without colour.
     void useBlackBackground() { blackBackground_ = colour_; }
 
 private:
     static constexpr std::size_t maxGlyphBytes = 3;
 
-    // `shown` has no background: the terminal keeps its own, or the black
-    // one sent with every reset.
+    // `shown` has no background, because the terminal keeps its own, or the
+    // black one sent with every reset.
     void change(std::string& out, TextAttribute shown);
 
     bool colour_;
     bool escapes_;
     bool blackBackground_ = false;
-    // Empty while no colour was sent yet.
+    // This is empty while no colour has been sent yet.
     std::optional<TextAttribute> lastSent_;
     const cp437::GlyphTable* glyphs_;
 };

@@ -7,11 +7,11 @@ namespace kadlemor {
 namespace {
 
 constexpr std::uint8_t escByte = 0x1B;
-// What ends a string: BEL for OSC, and CAN and SUB abort any string.
+// BEL ends an OSC string, and CAN and SUB abort any string.
 constexpr std::uint8_t belByte = 0x07, canByte = 0x18, subByte = 0x1A;
 
-// How the payload of the answer to the background colour query begins; the
-// rest is "rgb:" and three channels of 1 to 4 hex digits between '/'.
+// How the payload of the answer to the background colour query begins. The
+// rest is "rgb:" and three channels of 1 to 4 hex digits separated by '/'.
 constexpr std::string_view backgroundAnswer = "11;";
 constexpr std::string_view rgbPrefix = "rgb:";
 
@@ -28,7 +28,8 @@ int hexValue(char c) {
     return -1;
 }
 
-// The colour in a whole answer payload, "11;rgb:R/G/B"; none for any other.
+// Reads the colour from a whole answer payload, "11;rgb:R/G/B", and returns
+// nothing for any other payload.
 std::optional<ReportedColour> parseBackgroundAnswer(std::string_view payload) {
     if (!payload.starts_with(backgroundAnswer)) {
         return std::nullopt;
@@ -104,7 +105,8 @@ ReplyParser::Answer ReplyParser::offer(std::uint8_t byte, std::optional<InputEve
     return Answer::notMine;
 }
 
-// The byte after an ESC. Another ESC begins afresh: the first was no answer.
+// Reads the byte after an ESC. Another ESC begins afresh, because the first
+// one was no answer.
 ReplyParser::Answer ReplyParser::escapeByte(std::uint8_t byte) {
     state_ = State::ground;
     if (byte == escByte) {
@@ -133,11 +135,12 @@ ReplyParser::Answer ReplyParser::escapeByte(std::uint8_t byte) {
 }
 
 ReplyParser::Answer ReplyParser::csiByte(std::uint8_t byte, std::optional<InputEvent>& reply) {
-    // '$' is a final byte here as in the key decoder (rxvt's Shift+key).
+    // '$' is a final byte here, as in the key decoder, because rxvt ends
+    // Shift+key with it.
     const bool final = (byte >= 0x40 && byte <= 0x7E) || byte == '$';
     if (!final && (byte < 0x20 || byte > 0x3F)) {
-        // Not part of a sequence: it breaks this one off, and an ESC starts
-        // the next.
+        // A byte that cannot be part of a sequence breaks this one off, and
+        // an ESC starts the next.
         state_ = byte == escByte ? State::escape : State::ground;
         return Answer::notMine;
     }
@@ -145,14 +148,15 @@ ReplyParser::Answer ReplyParser::csiByte(std::uint8_t byte, std::optional<InputE
         state_ = State::ground;
         const bool overlong = csiLength_ > maxSequence;
         if (byte == 'c' && attributesMarker_) {
-            // The sentinel: the other answers, if any, came before it.
+            // The attributes come last, so any other answer has come
+            // already and nothing more is expected.
             forget();
             reply = replyEvent(InputEvent::Kind::deviceAttributes);
             return Answer::complete;
         }
         if (byte == 'R' && reportExpected_ && !overlong && (attributesMarker_ || (!otherMarker_ && !intermediate_))) {
-            // ESC [ row ; col R, or the extended form ESC [ ? row ; col ; page R;
-            // a parameter left out counts as 1.
+            // ESC [ row ; col R, or the extended form ESC [ ? row ; col ; page R.
+            // A parameter left out counts as 1.
             reportExpected_ = false;
             reply = replyEvent(InputEvent::Kind::cursorReport);
             reply->position.row = position_[0] == 0 ? 1 : position_[0];
@@ -187,8 +191,8 @@ ReplyParser::Answer ReplyParser::csiByte(std::uint8_t byte, std::optional<InputE
     return reportByte && reportForm_ ? Answer::partial : Answer::notMine;
 }
 
-// The string has begun as the background answer while it is expected:
-// whatever follows, up to its end, is that answer.
+// Tells whether the string has begun as the background answer while that is
+// expected. If so, whatever follows up to its end is that answer.
 bool ReplyParser::beganAsBackground() const {
     return backgroundExpected_ && osc_ && payloadLength_ >= backgroundAnswer.size() &&
            std::equal(backgroundAnswer.begin(), backgroundAnswer.end(), payload_.begin());
@@ -200,7 +204,7 @@ ReplyParser::Answer ReplyParser::stringByte(std::uint8_t byte, std::optional<Inp
         return finishString(reply);
     }
     if (byte == canByte || byte == subByte) {
-        state_ = State::ground;  // aborted: no answer, and it is still expected
+        state_ = State::ground;  // an abort gives no answer, so one is still expected
         return began ? Answer::complete : Answer::notMine;
     }
     if (byte == escByte) {
@@ -222,15 +226,15 @@ ReplyParser::Answer ReplyParser::stringEscapeByte(std::uint8_t byte, std::option
     if (byte == '\\') {
         return finishString(reply);  // ST
     }
-    // The string was cut off, and its ESC begins whatever comes next. Of what
-    // may come, only the ESC [ of the device attributes goes on with an
-    // answer that had begun.
+    // The ESC cuts the string off and begins whatever comes next. Of what may
+    // come, only the ESC [ of the device attributes continues an answer that
+    // had begun.
     const Answer next = escapeByte(byte);
     return byte == '[' ? next : Answer::notMine;
 }
 
-// A string ended by BEL or ST. The one that began as the background answer
-// ends the wait for it, and names a colour where it is well formed.
+// Handles a string ended by BEL or ST. One that began as the background
+// answer ends the wait for it, and names a colour where it is well formed.
 ReplyParser::Answer ReplyParser::finishString(std::optional<InputEvent>& reply) {
     state_ = State::ground;
     if (!beganAsBackground()) {

@@ -10,8 +10,9 @@
 
 namespace kadlemor {
 
-// What a run of terminal input bytes means: a key, or one of the terminal's
-// answers to a query, which must never reach the dialogue as keys.
+// What a run of terminal input bytes means: either a key, or one of the
+// terminal's answers to a query, which must never reach the dialogue as
+// keys.
 struct InputEvent {
     enum class Kind : std::uint8_t {
         key,               // `key` holds the key
@@ -29,52 +30,55 @@ struct InputEvent {
 
 // Tells the terminal's answers to our queries apart from keys. The key
 // decoder offers it every byte before reading the byte itself, and the
-// answer says what the bytes since the last ESC are, this one included:
+// result says what the bytes since the last ESC are, this one included:
 //
-//   partial   the form of an answer so far (ESC [ with digits and ';', a
-//             '?' first; ESC ] and the background answer's beginning), so
-//             they may still become one and are worth waiting for;
-//   complete  this byte ends an answer's form: `reply` holds the answer, or
+//   partial   they have the form of an answer so far (ESC [ with digits and
+//             ';' and perhaps a '?' first, or ESC ] and the beginning of
+//             the background answer), so they may still become one and are
+//             worth waiting for;
+//   complete  this byte ends an answer's form. `reply` holds the answer, or
 //             nothing where the form is no answer here (a report nobody
-//             asked for, which may be Ctrl+F3; a colour answer malformed or
-//             aborted), and then the key decoder reads the bytes as usual;
-//   notMine   no answer's form. The device attributes, whose parameters
-//             may hold anything, still end in an answer.
+//             asked for, which may be Ctrl+F3, or a colour answer that is
+//             malformed or aborted), and then the key decoder reads the
+//             bytes as usual;
+//   notMine   they do not have an answer's form. The device attributes,
+//             whose parameters may hold anything, still end in an answer.
 //
-// Device attributes, ESC [ ? ... c, are always an answer: they end the wait
+// Device attributes, ESC [ ? ... c, are always an answer. They end the wait
 // for the others, which the terminal sends before them. A cursor position
-// report, ESC [ row ; col R or ESC [ ? row ; col ; page R, is one only while
-// expected (it looks like Ctrl+F3, ESC [ 1 ; 5 R). The background colour,
-// ESC ] 11 ; rgb:R/G/B with 1 to 4 hex digits per channel, ended by BEL or
-// ST, likewise; a string that begins as that answer (ESC ] 1 1 ;) is the
-// answer whatever it holds and however long it runs, and gives no colour
-// where it is malformed or overlong. Each answer ends its own expectation.
+// report, ESC [ row ; col R or ESC [ ? row ; col ; page R, is an answer only
+// while one is expected, because it looks like Ctrl+F3 (ESC [ 1 ; 5 R). The
+// same holds for the background colour, ESC ] 11 ; rgb:R/G/B with 1 to 4 hex
+// digits per channel, ended by BEL or ST. A string that begins as that
+// answer (ESC ] 1 1 ;) is the answer whatever it holds and however long it
+// runs, and gives no colour where it is malformed or overlong. Each answer
+// ends its own expectation.
 //
 // The parser follows escape sequences and strings as the key decoder does,
 // whatever is expected, so that an expectation set or ended in the middle of
-// one judges its end; it keeps only the first maxSequence bytes of a string.
-// It knows no time: when an answer is owed, and for how long pending bytes
-// wait for their rest, is the key decoder's business.
+// one still judges its end correctly. It keeps only the first maxSequence
+// bytes of a string. It knows nothing of time: when an answer is owed, and
+// how long pending bytes wait for the rest, is the key decoder's business.
 class ReplyParser {
 public:
     static constexpr std::size_t maxSequence = 32;
 
     enum class Answer : std::uint8_t { notMine, partial, complete };
 
-    // A cursor position report has been asked for, and with `background`
-    // the background colour too.
+    // Tells the parser that a cursor position report has been asked for, and
+    // with `background` the background colour too.
     void expect(bool background);
-    // Nothing is expected any more (the answers' time is over).
+    // Expects nothing any more, once the answers' time is over.
     void forget();
     bool reportExpected() const { return reportExpected_; }
     bool backgroundExpected() const { return backgroundExpected_; }
 
     Answer offer(std::uint8_t byte, std::optional<InputEvent>& reply);
-    // Whether the bytes since the last ESC may still become an answer.
+    // Tells whether the bytes since the last ESC may still become an answer.
     bool mayBecomeReply() const;
-    // Whether no byte of an escape sequence or string is pending.
+    // Tells whether no byte of an escape sequence or string is pending.
     bool idle() const { return state_ == State::ground; }
-    // Forgets the bytes seen; what is expected stays.
+    // Forgets the bytes seen but keeps what is expected.
     void reset() { state_ = State::ground; }
 
 private:
@@ -97,8 +101,8 @@ private:
     bool backgroundExpected_ = false;
     State state_ = State::ground;
 
-    // The CSI sequence read so far: its parameter bytes are counted, and of
-    // the first maxSequence the numbers of a report are kept.
+    // The CSI sequence read so far. Its parameter bytes are counted, and the
+    // numbers of a report are kept from the first maxSequence of them.
     std::size_t csiLength_ = 0;
     bool attributesMarker_ = false;  // '?' first, as device attributes begin
     bool otherMarker_ = false;       // '<', '=' or '>' first
@@ -107,8 +111,8 @@ private:
     std::size_t parameter_ = 0;      // which parameter the digits go to
     std::array<std::uint16_t, 2> position_{};  // row and column, saturating
 
-    // The string read so far: whether it is OSC (ESC ]), which the
-    // background answer is, and the first bytes of its payload.
+    // The string read so far: whether it is OSC (ESC ]), as the background
+    // answer is, and the first bytes of its payload.
     bool osc_ = false;
     std::array<std::uint8_t, maxSequence> payload_{};
     std::size_t payloadLength_ = 0;

@@ -12,9 +12,9 @@ ScreenSize atLeastOneCell(ScreenSize size) {
     return {std::max(size.columns, 1), std::max(size.rows, 1)};
 }
 
-// The least room a row takes once written: a line of the dialogue comes in
-// pieces (a prompt, then its echo key by key), and a few steps of growth
-// cover a whole 80-column row.
+// The least room a row takes once written. A line of the dialogue comes in
+// pieces (a prompt, then its echo key by key), and from here a few steps of
+// growth cover a whole 80-column row.
 constexpr std::size_t leastRowRoom = 32;
 
 }  // namespace
@@ -30,7 +30,7 @@ GlyphStep stepAfterGlyph(CellPosition at, ScreenSize size) {
 }
 
 void Screen::Row::blank(TextAttribute attribute) {
-    // The room stays for the row's next text.
+    // The capacity is kept for the row's next text.
     characters.clear();
     attributes.clear();
     near = attribute;
@@ -65,8 +65,8 @@ void Screen::Row::write(int column, std::string_view bytes, TextAttribute attrib
     const std::size_t end = start + bytes.size();
     if (end > stored()) {
         makeRoom(end, width);
-        // Blanks only for the columns before the text; the cells the text
-        // takes are made here and written once below.
+        // Only the columns before the text are filled with blanks. The
+        // cells the text takes are made here and written once below.
         store(column - 1, width);
         characters.resize(end);
         attributes.resize(end);
@@ -88,8 +88,8 @@ void Screen::Row::changeWidth(int from, int to, TextAttribute attribute) {
         return;
     }
     // The columns up to `from` keep how they show, and the new ones get
-    // `attribute`: the blanks in `near` become cells where a third kind of
-    // blank would be needed.
+    // `attribute`. Where that would need a third kind of blank, the blanks in
+    // `near` are stored as cells.
     if (split > static_cast<int>(stored()) && near != far) {
         store(split, from);
     }
@@ -147,7 +147,8 @@ bool Screen::putGlyphs(std::string_view bytes, TextAttribute attribute) {
         return false;
     }
     rows_[storedRow(cursor_.row)].write(cursor_.column, bytes, attribute, size_.columns);
-    // Every glyph but the last stays inside the row; the last one decides.
+    // Every glyph but the last stays inside the row, so only the last one
+    // can wrap.
     cursor_.column += static_cast<int>(bytes.size()) - 1;
     const GlyphStep step = stepAfterGlyph(cursor_, size_);
     if (step.scrolled) {
@@ -160,8 +161,8 @@ bool Screen::putGlyphs(std::string_view bytes, TextAttribute attribute) {
 void Screen::resize(ScreenSize size, std::optional<CellPosition> cursor, TextAttribute attribute) {
     const ScreenSize held = atLeastOneCell(size);
     if (held.rows != size_.rows) {
-        // The new row table stands before a row moves: a failed allocation
-        // leaves the screen as it was.
+        // The new row table is made before any row moves, so that a failed
+        // allocation leaves the screen as it was.
         std::vector<Row> rows(static_cast<std::size_t>(held.rows), Row{{}, {}, attribute, attribute, 0});
         const int keptRows = std::min(held.rows, size_.rows);
         for (int row = 1; row <= keptRows; ++row) {
@@ -199,7 +200,7 @@ void Screen::lineFeed(TextAttribute attribute) {
 }
 
 void Screen::scrollUp(TextAttribute attribute) {
-    // The top row, blanked, becomes the bottom one.
+    // The top row is blanked and becomes the bottom one.
     rows_[storedRow(1)].blank(attribute);
     firstRow_ = firstRow_ + 1 == size_.rows ? 0 : firstRow_ + 1;
 }

@@ -21,13 +21,13 @@ InputPump::InputPump(int fd, bool utf8, SystemIo& io) : fd_(fd), io_(io), decode
 
 InputPump::Wait InputPump::wait(std::optional<KeyDecoder::Millis> until, bool signalsWake) {
     auto woke = [] {
-        // The break flag stays until the console takes it; the others are
-        // one wake each.
+        // The break flag stays set until the console takes it, so it keeps
+        // waking; the other signals wake once each.
         return SignalHandlers::takeWoken() || SignalHandlers::breakPending();
     };
     // A signal after the look at the flags leaves a byte in the wake pipe,
-    // which ends the wait at once. Without the pipe, the wake signals are
-    // held back from the look to the wait, and ppoll lets them in.
+    // which ends the wait at once. Where there is no pipe, the wake signals
+    // are blocked from the look until the wait, and ppoll lets them in.
     const int wakeFd = signalsWake ? SignalHandlers::wakeFd() : -1;
     const bool masked = signalsWake && wakeFd < 0;
     sigset_t before;
@@ -55,14 +55,15 @@ InputPump::Wait InputPump::wait(std::optional<KeyDecoder::Millis> until, bool si
         during = before;
         SignalHandlers::letWakeSignalsIn(during);
     }
-    // A negative descriptor is not watched.
+    // poll ignores a negative descriptor, so a missing pipe needs no case of
+    // its own.
     pollfd requests[2] = {{fd_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
     const int ready = io_.poll(requests, 2, limitPointer, masked ? &during : nullptr);
     const int error = errno;
     if (masked) {
         ::sigprocmask(SIG_SETMASK, &before, nullptr);
     }
-    // A handler that ran during the wait left its byte too.
+    // A handler that ran during the wait also left its byte in the pipe.
     const bool pipeSpoke = wakeFd >= 0 && (ready < 0 ? error == EINTR : requests[1].revents != 0);
     if (pipeSpoke) {
         SignalHandlers::drainWakes();
@@ -83,9 +84,10 @@ InputPump::Wait InputPump::wait(std::optional<KeyDecoder::Millis> until, bool si
         return Wait::gone;
     }
     if (requests[0].revents == 0) {
-        return Wait::again;  // only a wake whose flag was taken already
+        return Wait::again;  // a wake whose flag was already taken
     }
-    // POLLIN, and also POLLHUP or POLLERR: the read tells which.
+    // This covers POLLIN as well as POLLHUP and POLLERR, since the read
+    // tells them apart.
     return Wait::ready;
 }
 
@@ -93,10 +95,11 @@ bool InputPump::readAvailable() {
     std::uint8_t* const bytes = readBuffer_.data();
     const ssize_t count = io_.read(fd_, reinterpret_cast<char*>(bytes), readBuffer_.size());
     if (count == 0) {
-        return false;  // end of file: the terminal hung up
+        return false;  // end of file means the terminal hung up
     }
     if (count < 0) {
-        // The caller's loop looks at the flags again.
+        // An interrupted or empty read is no failure; the caller's loop
+        // looks at the flags again.
         return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
     }
     decoder_.feed({bytes, static_cast<std::size_t>(count)}, monotonicMillis(), queue_);

@@ -12,12 +12,14 @@
 
 namespace kadlemor {
 
-// Now on the monotonic clock, in the key decoder's milliseconds.
+// Returns the time on the monotonic clock in the key decoder's
+// milliseconds.
 KeyDecoder::Millis monotonicMillis();
 
-// The terminal's input: waits with poll and a deadline, reads what arrived
-// (as much as the terminal's own input queue holds, in one read), decodes it,
-// and keeps the keys in order and the answers to a query apart (InputQueue).
+// Handles the terminal's input. It waits with poll and a deadline, reads
+// what has arrived (as much as the terminal's own input queue holds, in one
+// read), decodes it, and keeps the keys in order and the answers to a query
+// apart from them (InputQueue).
 class InputPump final {
 public:
     static constexpr std::size_t readSize = 4096;
@@ -26,32 +28,34 @@ public:
     InputPump(int fd, bool utf8, SystemIo& io = systemIo());
 
     enum class Wait : std::uint8_t {
-        ready,        // a byte can be read (or the read tells of a hangup)
-        timedOut,     // `until` passed
-        interrupted,  // a signal that wakes a key wait came (signalsWake only)
-        again,        // another signal woke the wait: wait again
+        ready,        // a byte can be read, or the read will report a hangup
+        timedOut,     // `until` has passed
+        interrupted,  // a signal that wakes a key wait came (with signalsWake)
+        again,        // another signal woke the wait, so wait again
         gone,         // the terminal failed
     };
     // Waits until a byte can be read or `until` passes. With `signalsWake`,
-    // the break key, a resize or a continue (pending already or arriving
-    // meanwhile) ends the wait; one in the gap between the look at their
-    // flags and the wait still wakes it, by the handlers' wake pipe.
+    // the break key, a resize or a continue ends the wait, whether it is
+    // pending already or arrives meanwhile. One that comes in the gap
+    // between the look at their flags and the wait still wakes it, through
+    // the handlers' wake pipe.
     Wait wait(std::optional<KeyDecoder::Millis> until, bool signalsWake);
-    // Reads what has arrived and decodes it; false when the terminal is gone
-    // (end of file or a failing read).
+    // Reads what has arrived and decodes it. Returns false when the terminal
+    // is gone (end of file or a failing read).
     bool readAvailable();
-    // The decoder's deadline has passed: what is pending settles.
+    // Called once the decoder's deadline has passed, so that what is pending
+    // settles as a key, or is dropped, without waiting for the next byte.
     void settle();
     std::optional<KeyDecoder::Millis> deadline() const { return decoder_.deadline(); }
 
     bool hasKey() const { return queue_.hasKey(); }
-    // The next key typed, if any is queued.
+    // Takes the next key typed, if any is queued.
     bool takeKey(Key& key) { return queue_.takeKey(key); }
     // Drops the queued keys and whatever the decoder holds.
     void discard();
 
-    // A cursor report and device attributes were asked for at `askedAt`,
-    // and with `background` the background colour too.
+    // Tells the pump that a cursor report and device attributes were asked
+    // for at `askedAt`, and with `background` the background colour too.
     void expectReplies(KeyDecoder::Millis askedAt, bool background = false);
     bool attributesSeen() const { return queue_.attributesSeen(); }
     const std::optional<CellPosition>& reported() const { return queue_.reported(); }
@@ -63,8 +67,9 @@ private:
     SystemIo& io_;
     KeyDecoder decoder_;
     InputQueue queue_;
-    // Kept off the stack, which may be small; left unwritten until a read
-    // fills it, so that its pages cost nothing before they are used.
+    // The buffer is kept off the stack, which may be small. It is left
+    // uninitialised until a read fills it, so that its pages cost nothing
+    // before they are used.
     std::array<std::uint8_t, readSize> readBuffer_;
 };
 

@@ -1,7 +1,8 @@
 // The controlling terminal, put together from its parts: the device with its
 // found settings (TerminalDevice), the signal handlers (SignalHandlers), the
 // input (InputPump), and one write loop for every byte sent (writeAll). The
-// bytes the terminal itself is sent are listed in TerminalEnvironment.cpp.
+// sequences sent to the terminal itself are listed in
+// TerminalEnvironment.cpp.
 
 #include "terminal/PosixTerminal.h"
 
@@ -24,14 +25,16 @@ struct PosixTerminal::State {
           traits(found),
           size(device->size()) {}
 
-    // The settings go back while the handlers still guard them.
+    // The settings go back while the handlers still guard them, so that a
+    // signal during the restore still finds the terminal.
     ~State() { device->restore(true, TCSAFLUSH); }
 
-    // Asks where the cursor stands and waits at most the reply bound for the
-    // answer; keys typed meanwhile are queued in order, and a break press
-    // only sets its flag, which the console acts on at its next point. At
-    // the start the background colour is asked in the same query and wait
-    // (where colour is sent at all); after a resize it is not asked again.
+    // Asks where the cursor stands and waits no longer than the reply bound
+    // for the answer. Keys typed meanwhile are queued in order, and a break
+    // press only sets its flag, which the console acts on at its next point.
+    // At the start the background colour is asked in the same query and
+    // wait, where colour is sent at all; after a resize it is not asked
+    // again.
     std::optional<CellPosition> askCursor(bool atStart) {
         if (!traits.escapes) {
             return std::nullopt;
@@ -68,7 +71,8 @@ struct PosixTerminal::State {
         return at;
     }
 
-    // Declared in this order: the handlers reach the device, and go first.
+    // The order matters: the handlers hold the device, so they are made
+    // after it and go before it.
     std::unique_ptr<TerminalDevice> device;
     SignalHandlers handlers;
     InputPump pump;
@@ -92,8 +96,8 @@ std::unique_ptr<PosixTerminal> PosixTerminal::open(std::string& reason, SystemIo
         return nullptr;
     }
     std::unique_ptr<PosixTerminal> terminal(new PosixTerminal());
-    // The handlers are in place before raw mode: a stop or an ending signal
-    // from then on finds the terminal to put back.
+    // The handlers are in place before raw mode, so that a stop or an ending
+    // signal from then on finds the terminal to put back.
     terminal->state_ = std::make_unique<State>(std::move(device), traits, io);
     if (!terminal->state_->device->enterRaw(reason)) {
         return nullptr;
@@ -117,7 +121,7 @@ CellPosition PosixTerminal::startCursor() {
 }
 
 bool PosixTerminal::lightBackground() {
-    startCursor();  // one query answers both
+    startCursor();  // the start-up query answers both
     return state_->light;
 }
 
@@ -175,8 +179,8 @@ void PosixTerminal::discardTypeahead() {
 void PosixTerminal::restore() { state_->device->restore(true, TCSAFLUSH); }
 
 void PosixTerminal::endProgram(int status) {
-    // TCSAFLUSH: keys typed after the last read, and any late reply, must not
-    // spill into the shell as a command line.
+    // TCSAFLUSH, so that keys typed after the last read, and any late reply,
+    // do not spill into the shell as a command line.
     state_->device->restore(true, TCSAFLUSH);
     ::_exit(status);
 }

@@ -9,21 +9,22 @@ namespace kadlemor {
 
 class SystemIo;
 
-// The controlling terminal (/dev/tty) in raw mode for the length of the run.
-// Ctrl-C is the break key (SIGINT sets the one flag and wakes readKey). The
-// settings found at open come back on every ending: endProgram, restore, a
-// terminating signal (status 128 + the signal), and a terminal that is gone
-// on a read or a write (status 129, as a hangup). A stop from outside
-// (SIGTSTP, SIGTTIN, SIGTTOU) gives the shell those settings until the
-// program is continued in the foreground, which takes raw mode back; Ctrl-Z
-// itself is a plain key. A resize is taken with takeResize. What the
-// environment says (NO_COLOR, TERM=dumb) is in traits().
+// The controlling terminal (/dev/tty), in raw mode for the length of the
+// run. Ctrl-C is the break key: SIGINT sets the one flag and wakes readKey.
+// The settings found at open come back on every ending: endProgram, restore,
+// a terminating signal (status 128 + the signal), and a terminal that is
+// gone on a read or a write (status 129, as for a hangup). A stop from
+// outside (SIGTSTP, SIGTTIN, SIGTTOU) gives the shell those settings until
+// the program is continued in the foreground, which takes raw mode back.
+// Ctrl-Z itself is a plain key. A resize is picked up with takeResize, and
+// what the environment says (NO_COLOR, TERM=dumb) is in traits().
 class PosixTerminal final : public Terminal {
 public:
-    // Null, with the reason, where there is no controlling terminal.
+    // Returns null and sets the reason where there is no controlling
+    // terminal.
     static std::unique_ptr<PosixTerminal> open(std::string& reason);
-    // The same with every read, write and wait on the terminal through
-    // `io`, which must outlive the terminal.
+    // The same, but with every read, write and wait on the terminal going
+    // through `io`, which must outlive the terminal.
     static std::unique_ptr<PosixTerminal> open(std::string& reason, SystemIo& io);
     ~PosixTerminal() override;
 
@@ -39,8 +40,9 @@ public:
     bool takeBreakRequest() override;
     void discardTypeahead() override;
     [[noreturn]] void endProgram(int status) override;
-    // The settings found at open and the end sequence, once; for an ending
-    // that is not endProgram (a start-up that failed after raw mode).
+    // Puts back the settings found at open and sends the end sequence, once
+    // only. It serves an ending that does not go through endProgram, such as
+    // a start-up that failed after raw mode was set.
     void restore();
 
 private:

@@ -22,33 +22,37 @@ volatile std::sig_atomic_t resizeRecorded = 0;
 volatile std::sig_atomic_t resumed = 0;
 volatile std::sig_atomic_t woken = 0;
 
-// The pipe a signal that wakes a key wait writes to; -1 while there is none.
+// The pipe that a signal which wakes a key wait writes to. Both ends are -1
+// while there is no pipe.
 volatile std::sig_atomic_t wakeReadEnd = -1;
 volatile std::sig_atomic_t wakeWriteEnd = -1;
 
-// The actions found when the handlers went in. A handler that runs between
-// its install and the putting back of an inherited ignore looks here, so
-// the signal stays ignored even then. Null while no handlers are in place.
+// The actions found when the handlers were installed, or null while none
+// are. A handler that runs after its install but before an inherited ignore
+// has been put back looks here, so that the signal stays ignored even then.
 std::atomic<const struct sigaction*> found{nullptr};
 static_assert(std::atomic<const struct sigaction*>::is_always_lock_free);
 
-// The terminal the handlers restore, lend and take back; null while none.
+// The terminal the handlers restore, lend and take back, or null while
+// there is none.
 std::atomic<TerminalDevice*> terminal{nullptr};
 static_assert(std::atomic<TerminalDevice*>::is_always_lock_free);
 
-// The debris an ending removes. The name is complete before the directory
-// is set, and the directory unset before the name changes.
+// What an ending has to clean up. The name is complete before the directory
+// is set, and the directory is unset before the name changes, so that a
+// handler never sees half a name.
 char temporaryName[NAME_MAX + 1] = {};
 volatile std::sig_atomic_t temporaryDirectory = -1;
 static_assert(sizeof(pid_t) <= sizeof(std::sig_atomic_t));
 volatile std::sig_atomic_t fedChild = 0;
 
-// Enough for the restore and the tidying, on top of what the system asks.
+// This is enough for the restore and the tidying, on top of what the system
+// asks for.
 constexpr std::size_t handlerStack = 64 * 1024;
 
 // The handlers' own stack. Zero-initialised storage is never written at
-// start-up, so its pages cost nothing until a handler runs on them; a
-// system that asks for more gets a larger one from the heap instead.
+// start-up, so its pages cost nothing until a handler runs on them. Where
+// the system asks for more, a larger stack comes from the heap instead.
 alignas(16) char handlerStackArea[handlerStack];
 
 enum class Role : std::uint8_t { none, breakKey, resize, ending, crash, stop, resume };
@@ -58,10 +62,10 @@ struct Handled {
     Role role;
 };
 
-// Every signal with a handler of its own, by what it does; the real-time
-// signals, whose numbers are known only at run time, end the program too.
-// SIGKILL and SIGSTOP cannot be caught; SIGCHLD and SIGURG are ignored by
-// default and left so.
+// Every signal with a handler of its own, by what the handler does. The
+// real-time signals end the program too, but their numbers are known only
+// at run time. SIGKILL and SIGSTOP cannot be caught, and SIGCHLD and SIGURG
+// are ignored by default and left that way.
 constexpr Handled named[] = {
     {SIGINT, Role::breakKey},
     {SIGWINCH, Role::resize},
@@ -102,8 +106,8 @@ constexpr Handled named[] = {
     {SIGCONT, Role::resume},
 };
 
-// The same by signal number, made at compile time: the install looks up
-// every signal there is.
+// The same table indexed by signal number and built at compile time,
+// because the install looks up every signal there is.
 constexpr std::array<Role, NSIG> namedRoles = [] {
     std::array<Role, NSIG> roles{};
     for (const Handled& h : named) {
@@ -127,8 +131,9 @@ bool ignoredWhenFound(int signalNumber) {
     return actions != nullptr && actions[signalNumber].sa_handler == SIG_IGN;
 }
 
-// A byte in the pipe wakes the key wait even where the signal came just
-// before it; a full pipe has a wake waiting already.
+// A byte in the pipe wakes the key wait even when the signal came just
+// before the wait began. A failed write does not matter: a full pipe already
+// has a wake waiting.
 void wake() {
     woken = 1;
     const int fd = wakeWriteEnd;
@@ -151,8 +156,9 @@ extern "C" void onResize(int) {
     wake();
 }
 
-// The temporary file removed and the fed child told to end, before the
-// terminal: neither can wait.
+// Removes the temporary file and tells the fed child to end. This comes
+// before the terminal is restored, because neither can wait for a terminal
+// that may be stuck.
 void tidyUp() {
     const int directory = temporaryDirectory;
     if (directory >= 0) {
@@ -175,9 +181,9 @@ extern "C" void onEnding(int signalNumber) {
     ::_exit(128 + signalNumber);
 }
 
-// Installed with SA_RESETHAND, so the signal raised again here takes its
-// default action as soon as the handler returns and unblocks it; a fault
-// that returns to its instruction would come again all the same.
+// This is installed with SA_RESETHAND, so the signal raised again here
+// takes its default action as soon as the handler returns and unblocks it.
+// A fault that went back to its instruction would come again anyway.
 extern "C" void onCrash(int signalNumber) {
     if (ignoredWhenFound(signalNumber)) {
         return;
@@ -198,9 +204,9 @@ void takeBackAndWake(TerminalDevice* device) {
     wake();
 }
 
-// The terminal back to the shell, then the stop itself by the default
-// action. Execution goes on here once continued (or at once where the
-// process group is orphaned and the kernel discards the stop).
+// Gives the terminal back to the shell, then stops by the default action.
+// Execution goes on here once the process is continued, or at once where the
+// process group is orphaned and the kernel discards the stop.
 extern "C" void onStop(int signalNumber) {
     if (ignoredWhenFound(signalNumber)) {
         return;
@@ -226,7 +232,8 @@ extern "C" void onStop(int signalNumber) {
     errno = error;
 }
 
-// Continued from outside the handler above (`bg` then `fg`).
+// This handles a continue that did not come through the handler above,
+// such as `bg` followed by `fg`.
 extern "C" void onContinue(int) {
     const int error = errno;
     takeBackAndWake(terminal.load());
@@ -243,7 +250,7 @@ bool take(volatile std::sig_atomic_t& flag) {
 
 struct sigaction actionFor(Role role) {
     struct sigaction action {};
-    // Each handler on the stack of its own.
+    // Every handler runs on the handlers' own stack.
     action.sa_flags = SA_ONSTACK;
     switch (role) {
     case Role::none:
@@ -252,9 +259,10 @@ struct sigaction actionFor(Role role) {
         action.sa_handler = onBreak;
         break;
     case Role::resize:
-        // Restarted: the key wait (ppoll) wakes all the same, as ppoll is
-        // never restarted, while the result file's open and write and the
-        // wait for the spooler are interrupted by the break key alone.
+        // Restarting is safe for the key wait, since ppoll is never
+        // restarted and wakes all the same. It keeps the result file's open
+        // and write and the wait for the spooler from being interrupted by
+        // anything but the break key.
         action.sa_handler = onResize;
         action.sa_flags |= SA_RESTART;
         break;
@@ -274,7 +282,8 @@ struct sigaction actionFor(Role role) {
         action.sa_flags |= SA_RESTART;
         break;
     }
-    // The handlers that touch the terminal run one at a time.
+    // The handlers that touch the terminal block every signal, so that they
+    // run one at a time.
     if (role == Role::breakKey || role == Role::resize) {
         sigemptyset(&action.sa_mask);
     } else {
@@ -291,13 +300,15 @@ SignalHandlers::SignalHandlers(TerminalDevice& device) {
     resumed = 0;
     woken = 0;
     terminal.store(&device);
-    // Without a stack of its own, a handler still runs on the program's.
+    // If the alternate stack cannot be installed, the handlers still run on
+    // the program's own stack.
     const auto asked = static_cast<std::size_t>(SIGSTKSZ);
     stack_t alternate{};
     alternate.ss_sp = handlerStackArea;
     alternate.ss_size = handlerStack;
     if (asked > handlerStack) {
-        // Not written here either: the pages stay untouched until used.
+        // This is not written here either, so its pages stay untouched until
+        // a handler uses them.
         stack_.reset(new char[asked]);
         alternate.ss_sp = stack_.get();
         alternate.ss_size = asked;
@@ -310,9 +321,10 @@ SignalHandlers::SignalHandlers(TerminalDevice& device) {
         wakeReadEnd = ends[0];
         wakeWriteEnd = ends[1];
     }
-    // One call per signal: the install itself tells what was there before.
-    // An inherited ignore is put straight back, and a signal meanwhile finds
-    // it in `found` and is ignored all the same.
+    // One call per signal is enough, because the install itself returns what
+    // was there before. An inherited ignore is put straight back, and a
+    // signal that arrives meanwhile finds it in `found` and is ignored all
+    // the same.
     found.store(previous_.data());
     for (int s = 1; s < NSIG; ++s) {
         const Role role = roleOf(s);

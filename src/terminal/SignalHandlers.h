@@ -12,37 +12,39 @@ namespace kadlemor {
 
 class TerminalDevice;
 
-// Every signal the run handles, installed together for the life of the
-// object and put back together at its end:
+// Installs a handler for every signal the run cares about, for the life of
+// the object, and puts the previous actions back at its end:
 //
-//   SIGINT              the break key: sets the flag only
-//   SIGWINCH            a resize: recorded only
-//   every other signal  the temporary result file removed, a spooler being
-//   whose default       fed sent SIGTERM, the found settings and the end
-//   action ends the     sequence; then the program ends at once with 128 +
-//   process (SIGTERM,   the signal
+//   SIGINT              the break key: sets a flag and does nothing more
+//   SIGWINCH            a resize: recorded for the main path to act on
+//   every other signal  removes the temporary result file, sends SIGTERM to
+//   whose default       a spooler being fed, restores the found settings
+//   action ends the     and sends the end sequence, then ends the program
+//   process (SIGTERM,   at once with 128 + the signal
 //   SIGHUP, SIGQUIT, SIGIO, SIGPWR, the real-time signals, ...)
 //   SIGSEGV, SIGBUS,    the same tidying and restore, then the signal's own
-//   SIGILL, SIGFPE,     default action, so a core dump is still made
+//   SIGILL, SIGFPE,     default action, so that a core dump is still made
 //   SIGABRT, SIGSYS, SIGTRAP
-//   SIGTSTP, SIGTTIN,   the terminal lent to the shell, the stop itself,
-//   SIGTTOU             and the terminal taken back once continued
-//   SIGCONT             the terminal taken back if still lent
+//   SIGTSTP, SIGTTIN,   lends the terminal to the shell, stops, and takes
+//   SIGTTOU             the terminal back once continued
+//   SIGCONT             takes the terminal back if it is still lent
 //
-// A stop, an ending or a crash signal inherited as ignored stays ignored
-// (nohup's SIGHUP; a shell's SIGQUIT for a background job; the SIGPIPE and
-// SIGXFSZ the process ignores for its own sake). The break key, the resize
-// and the continue wake a key wait, through a pipe of their own that the
-// wait watches beside the terminal: one that comes between the look at the
-// flags and the wait leaves a byte there, so no signal is ever blocked on
-// the way to a wait. Only the break key interrupts other
-// calls (no SA_RESTART); the rest restart what they interrupt, so setting raw
-// mode from the background stops the program until `fg` and then goes
-// through, and a resize during the printout leaves the spooler alone. The
-// handlers run on a stack of their own, so a stack that overflowed can still
-// be restored from.
+// A stop, ending or crash signal that was inherited as ignored stays
+// ignored: nohup ignores SIGHUP, a shell ignores SIGQUIT for a background
+// job, and the process ignores SIGPIPE and SIGXFSZ for its own sake.
 //
-// One set of handlers at a time: the flags are the process's.
+// The break key, the resize and the continue wake a key wait through a pipe
+// of their own, which the wait watches beside the terminal. A signal that
+// arrives between the look at the flags and the wait leaves a byte in the
+// pipe, so no signal has to be blocked on the way to a wait. Only the break
+// key interrupts other calls (no SA_RESTART). The others restart what they
+// interrupt, so that setting raw mode from the background stops the program
+// until `fg` and then goes through, and a resize during the printout leaves
+// the spooler alone. The handlers run on a stack of their own, so that the
+// terminal can still be restored after the program's stack has overflowed.
+//
+// Only one set of handlers may exist at a time, because the flags belong to
+// the process.
 class SignalHandlers {
 public:
     explicit SignalHandlers(TerminalDevice& device);
@@ -50,44 +52,52 @@ public:
     SignalHandlers(const SignalHandlers&) = delete;
     SignalHandlers& operator=(const SignalHandlers&) = delete;
 
-    // True once for each break key press; `breakPending` only looks.
+    // Returns true once for each press of the break key. `breakPending`
+    // looks without taking it.
     static bool takeBreak();
     static bool breakPending();
-    // True once after one or more resizes.
+    // Returns true once after one or more resizes.
     static bool takeResize();
-    // True once after the terminal was taken back from the shell.
+    // Returns true once after the terminal has been taken back from the
+    // shell.
     static bool takeResumed();
-    // True once after a signal that wakes a key wait came; clears it.
+    // Returns true once after a signal that wakes a key wait, and clears
+    // the flag.
     static bool takeWoken();
 
-    // Readable once a signal that wakes a key wait has come; -1 without
-    // handlers (or where the pipe could not be made).
+    // This descriptor becomes readable once a signal that wakes a key wait
+    // has come. It is -1 when no handlers are installed or the pipe could
+    // not be made.
     static int wakeFd();
-    // Empties the pipe behind wakeFd; the flags say what came.
+    // Empties the pipe behind wakeFd. The bytes carry no meaning; the flags
+    // say which signals came.
     static void drainWakes();
-    // Without the pipe, the signals that wake a key wait: blocked from the
-    // look at the flags to the wait itself, which lets them in.
+    // The signals that wake a key wait. Where there is no pipe, they are
+    // blocked from the look at the flags until the wait itself lets them in,
+    // so that none slips through the gap.
     static sigset_t wakeSignals();
-    // `mask` without the signals that wake a key wait.
+    // Removes the signals that wake a key wait from `mask`.
     static void letWakeSignalsIn(sigset_t& mask);
-    // The stops and the continue: blocked while the main path restores the
-    // terminal, so none takes it back raw behind the restore. The ending
-    // signals stay open: a restore stuck on a terminal that takes no more
-    // output must not keep them out.
+    // The stops and the continue. They are blocked while the main path
+    // restores the terminal, so that none of them can put raw mode back
+    // behind the restore. The ending signals stay open, because a restore
+    // stuck on a terminal that takes no more output must not keep them out.
     static sigset_t jobControlSignals();
 
-    // What an ending or a crash tidies up before the program ends, whether
-    // or not handlers are installed: the temporary file being written (a
-    // name in the directory `directory`, which stays open meanwhile) and the
-    // child being fed. A name too long to keep is not noted.
+    // Note what an ending or a crash has to tidy up before the program ends,
+    // whether or not handlers are installed: the temporary file being
+    // written (a name in the directory `directory`, which stays open
+    // meanwhile) and the child being fed. A name too long to keep is not
+    // noted at all.
     static void noteTemporaryFile(int directory, const char* name);
     static void forgetTemporaryFile();
     static void noteChild(pid_t child);
     static void forgetChild();
 
 private:
-    // Written by the install of each signal before it is read; left
-    // unwritten here, so that a start-up touches only what it uses.
+    // Each entry is written by the install of its signal before anything
+    // reads it. It is left uninitialised here so that start-up touches only
+    // the entries it uses.
     std::array<struct sigaction, NSIG> previous_;
     std::array<bool, NSIG> installed_{};
     UniqueFd wakeRead_;

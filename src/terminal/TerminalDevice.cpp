@@ -17,8 +17,8 @@ namespace {
 
 constexpr int goneStatus = 128 + SIGHUP;
 
-// No real terminal comes near it; a size set absurdly large by hand must not
-// make the console's cell model exhaust the memory.
+// No real terminal comes near this, but a size set absurdly large by hand
+// must not make the console's cell model exhaust the memory.
 constexpr unsigned short largestSide = 4096;
 
 std::string ttyReason(int error) { return "/dev/tty: " + systemReason(error); }
@@ -27,8 +27,8 @@ termios rawMode(const termios& found) {
     termios raw = found;
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
     raw.c_lflag |= ISIG;
-    // Enter must arrive as 13 and Ctrl-S/Ctrl-Q as bytes; nothing may strip
-    // the eighth bit of UTF-8.
+    // Enter must arrive as 13 and Ctrl-S and Ctrl-Q as plain bytes, and
+    // nothing may strip the eighth bit that UTF-8 needs.
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw.c_cc[VMIN] = 1;
@@ -43,9 +43,9 @@ termios rawMode(const termios& found) {
 }
 
 // TCSADRAIN and TCSAFLUSH wait for the output to drain, which a resize or
-// the break key may interrupt. After the break key the wait is given up:
-// the settings go at once, and the keys TCSAFLUSH would drop are dropped
-// by hand.
+// the break key may interrupt. After the break key the wait is given up, as
+// the terminal may never drain: the settings are set at once, and the keys
+// TCSAFLUSH would have dropped are dropped by hand.
 int setSettings(int fd, int when, const termios& settings) {
     for (;;) {
         if (::tcsetattr(fd, when, &settings) == 0) {
@@ -86,8 +86,8 @@ std::unique_ptr<TerminalDevice> TerminalDevice::open(std::string& reason, System
         reason = ttyReason(errno);
         return nullptr;
     }
-    // Without it the endings still restore the settings; only the end
-    // sequence is not sent.
+    // If this open fails, the endings still restore the settings; only the
+    // end sequence cannot be sent.
     UniqueFd atOnce(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
     return std::unique_ptr<TerminalDevice>(
         new TerminalDevice(std::move(fd), std::move(atOnce), found, io, sequences));
@@ -125,8 +125,8 @@ void TerminalDevice::write(std::string_view bytes) {
         writeBytes(bytes);
         return;
     }
-    // The start-up query and the switch fit with room to spare; anything
-    // larger goes out behind it in a write of its own.
+    // The start-up query and the switch fit with room to spare. Anything
+    // larger goes out after the switch in a write of its own.
     char room[256];
     if (sequences_.autowrapOff.size() + bytes.size() > sizeof room) {
         owesAutowrap_ = 0;
@@ -167,7 +167,8 @@ void TerminalDevice::writeBytes(std::string_view bytes) {
 }
 
 void TerminalDevice::writeAtOnce(std::string_view bytes) {
-    // A terminal gone is found by the next read, or does not matter at the end.
+    // A failure is ignored: a terminal that is gone is noticed by the next
+    // read, and at the end it no longer matters.
     if (atOnce_) {
         (void)writeAll(io_, atOnce_.get(), bytes, Interruption::retried);
     }
@@ -177,22 +178,26 @@ void TerminalDevice::restore(bool send, int when) {
     if (restored_) {
         return;
     }
-    // A stop meanwhile would take the terminal back raw behind this.
+    // A stop during the restore would put raw mode back behind it, so the
+    // job control signals wait until it is done.
     const sigset_t jobControl = SignalHandlers::jobControlSignals();
     sigset_t before;
     ::sigprocmask(SIG_BLOCK, &jobControl, &before);
-    // Lent, the terminal is the shell's, in the found settings already.
+    // A lent terminal already belongs to the shell in the found settings,
+    // so there is nothing to put back.
     if (armed_ != 0 && lent_ == 0) {
         char room[64];
         if (send && stalled_) {
             writeAtOnce(withOwed(sequences_.end, room, sizeof room));
         } else if (send) {
-            // Nothing more can be done for a failing terminal.
+            // A failing write is ignored, since nothing more can be done for
+            // the terminal at this point.
             stalled_ = writeAll(io_, fd_.get(), withOwed(sequences_.end, room, sizeof room),
                                 Interruption::retried, SignalHandlers::breakPending) == WriteEnd::cut;
         }
         if (stalled_ && when != TCSANOW) {
-            // Draining a terminal that does not read would never end.
+            // Waiting for a terminal that does not read to drain would never
+            // end.
             if (when == TCSAFLUSH) {
                 ::tcflush(fd_.get(), TCIFLUSH);
             }
@@ -211,14 +216,14 @@ void TerminalDevice::gone() {
     ::_exit(goneStatus);
 }
 
-// Only the foreground process group may set the terminal; in the background
+// Only the foreground process group may set the terminal. In the background
 // it belongs to the shell, and a stop caused by reading or writing it there
 // must leave it alone.
 bool TerminalDevice::ownsTerminal() const { return ::tcgetpgrp(fd_.get()) == ::getpgrp(); }
 
-// The handlers run with every signal blocked: a write here that waited for
-// the terminal would hold off every ending too. What it does not take at
-// once is dropped.
+// The handlers run with every signal blocked, so a write here that waited
+// for the terminal would hold off every ending too. That is why whatever the
+// terminal does not take at once is dropped.
 void TerminalDevice::emergencyRestore() {
     if (armed_ != 0 && lent_ == 0) {
         ::tcsetattr(fd_.get(), TCSANOW, &found_);
