@@ -84,16 +84,21 @@ std::uint8_t Console::waitForKey() {
 
 std::uint8_t Console::nextKeyCode() {
     Key key;
-    // A key typed ahead is taken without a wait; its echo goes out with
-    // whatever follows, before the next real wait.
-    if (!terminal_.keyQueued()) {
-        prepareWait();
-    }
-    while (terminal_.readKey(key) == KeyResult::interrupted) {
-        // A signal woke the wait: the break key ends the program; a resize
-        // or a resume is taken, then the wait goes on.
-        checkBreakRequest();
-        prepareWait();
+    if (runFirst_ != runEnd_) {
+        // Left over from a run a line input took: typed ahead, no wait.
+        key = run_[runFirst_++];
+    } else {
+        // A key typed ahead is taken without a wait; its echo goes out with
+        // whatever follows, before the next real wait.
+        if (!terminal_.keyQueued()) {
+            prepareWait();
+        }
+        while (terminal_.readKey(key) == KeyResult::interrupted) {
+            // A signal woke the wait: the break key ends the program; a
+            // resize or a resume is taken, then the wait goes on.
+            checkBreakRequest();
+            prepareWait();
+        }
     }
     std::uint8_t code = key.code;
     if (code == 0) {
@@ -109,10 +114,26 @@ std::uint8_t Console::nextKeyCode() {
 
 void Console::acceptLine() {
     LineEditor editor(lineBuffer_, readPosition_);
+    // A kept part of a two-part key never outlives a line input.
+    keptScanCode_ = 0;
     for (;;) {
-        // A kept part of a two-part key never outlives a line input.
-        keptScanCode_ = 0;
+        if (runFirst_ == runEnd_) {
+            runFirst_ = 0;
+            runEnd_ = terminal_.takeQueuedKeys(run_.data(), run_.size());
+        }
+        if (runFirst_ != runEnd_) {
+            // The break flag is set only by a signal, which also drops what
+            // the terminal had not handed over yet; one look before the run
+            // acts where a look before its first key did.
+            checkBreakRequest();
+            if (feedRun(editor)) {
+                break;
+            }
+            continue;
+        }
+        // Nothing typed ahead: wait for one key.
         const std::uint8_t code = nextKeyCode();
+        keptScanCode_ = 0;
         LineEditor::Echo echo;
         const bool complete = editor.feed(code, echo);
         if (echo.size() != 0) {
@@ -124,6 +145,25 @@ void Console::acceptLine() {
     }
     lineLength_ = editor.length();
     readPosition_ = 0;
+}
+
+bool Console::feedRun(LineEditor& editor) {
+    bool complete = false;
+    while (!complete && runFirst_ != runEnd_) {
+        LineEditor::Echo echo;
+        while (runFirst_ != runEnd_ && echo.size() <= LineEditor::Echo::capacity - LineEditor::keyEchoMost) {
+            const Key key = run_[runFirst_++];
+            // A two-part key and the break key's code type nothing on a line.
+            if (editor.feed(key.code == 0 ? std::uint8_t{3} : key.code, echo)) {
+                complete = true;
+                break;
+            }
+        }
+        if (echo.size() != 0) {
+            show(echo.view());
+        }
+    }
+    return complete;
 }
 
 std::uint8_t Console::nextLineByte() {
@@ -267,6 +307,7 @@ void Console::followTerminal() {
 
 void Console::endForBreak() {
     terminal_.discardTypeahead();
+    runFirst_ = runEnd_ = 0;
     show("^C\r\n");
     flush();
     terminal_.endProgram(255);

@@ -75,6 +75,9 @@ public:
 
 private:
     void acceptLine();
+    // Feeds the keys taken ahead to the line editor until the line is
+    // complete or they are used up; true once the line is complete.
+    bool feedRun(LineEditor& editor);
     // Waits for the next key from the terminal and gives its code, acting on
     // a break request; a two-part key gives 0 and keeps its scan code for
     // the next waitForKey.
@@ -112,6 +115,11 @@ private:
     std::size_t readPosition_ = 0;
     ReadStatus status_ = ReadStatus::ok;
     std::uint8_t keptScanCode_ = 0;
+    // Keys taken from the terminal in one run and not used yet (a line
+    // completed before its end): run_[runFirst_] up to run_[runEnd_].
+    std::array<Key, 256> run_;
+    std::size_t runFirst_ = 0;
+    std::size_t runEnd_ = 0;
 };
 
 }  // namespace kadlemor

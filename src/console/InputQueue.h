@@ -30,6 +30,16 @@ public:
         --count_;
         return true;
     }
+    // Moves up to `most` queued keys into `keys`; gives how many.
+    std::size_t takeKeys(Key* keys, std::size_t most) {
+        const std::size_t taken = std::min(count_, most);
+        for (std::size_t i = 0; i < taken; ++i) {
+            keys[i] = Key{keys_[first_].code, keys_[first_].scan};
+            first_ = (first_ + 1) % capacity;
+        }
+        count_ -= taken;
+        return taken;
+    }
     void dropKeys() {
         first_ = 0;
         count_ = 0;

@@ -17,9 +17,11 @@ public:
     static constexpr std::size_t capacity = 128;
     static constexpr std::size_t maxTyped = capacity - 2;
     using Buffer = std::array<std::uint8_t, capacity>;
-    // The echo of one key: at most a whole line erased, BS, blank, BS for
-    // each of its characters.
-    using Echo = FixedText<3 * maxTyped>;
+    // The echo of one key is at most a whole line erased, BS, blank, BS for
+    // each of its characters. An echo holds that of a few keys, so that a
+    // run of keys typed ahead is shown in one piece.
+    static constexpr std::size_t keyEchoMost = 3 * maxTyped;
+    using Echo = FixedText<4 * keyEchoMost>;
 
     // `templateEnd`: how much of the buffer the previous line filled, its
     // line end included (0 before the first line).
