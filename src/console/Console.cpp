@@ -151,14 +151,7 @@ bool Console::feedRun(LineEditor& editor) {
     bool complete = false;
     while (!complete && runFirst_ != runEnd_) {
         LineEditor::Echo echo;
-        while (runFirst_ != runEnd_ && echo.size() <= LineEditor::Echo::capacity - LineEditor::keyEchoMost) {
-            const Key key = run_[runFirst_++];
-            // A two-part key and the break key's code type nothing on a line.
-            if (editor.feed(key.code == 0 ? std::uint8_t{3} : key.code, echo)) {
-                complete = true;
-                break;
-            }
-        }
+        runFirst_ += editor.feedKeys(run_.data() + runFirst_, runEnd_ - runFirst_, echo, complete);
         if (echo.size() != 0) {
             show(echo.view());
         }

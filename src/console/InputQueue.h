@@ -33,10 +33,18 @@ public:
     // Moves up to `most` queued keys into `keys`; gives how many.
     std::size_t takeKeys(Key* keys, std::size_t most) {
         const std::size_t taken = std::min(count_, most);
-        for (std::size_t i = 0; i < taken; ++i) {
-            keys[i] = Key{keys_[first_].code, keys_[first_].scan};
-            first_ = (first_ + 1) % capacity;
+        // In two plain copies, up to the ring's end and from its start.
+        // Held in locals: the stores through `keys` may alias anything.
+        const Slot* const ring = keys_.data();
+        const std::size_t first = first_;
+        const std::size_t before = std::min(taken, capacity - first);
+        for (std::size_t i = 0; i < before; ++i) {
+            keys[i] = Key{ring[first + i].code, ring[first + i].scan};
         }
+        for (std::size_t i = before; i < taken; ++i) {
+            keys[i] = Key{ring[i - before].code, ring[i - before].scan};
+        }
+        first_ = (first + taken) % capacity;
         count_ -= taken;
         return taken;
     }

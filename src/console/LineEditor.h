@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/Terminal.h"
 #include "console/WriteLine.h"
 
 namespace kadlemor {
@@ -30,12 +31,30 @@ public:
 
     // Takes one key code and appends its echo, as text-output bytes (glyphs,
     // BS, CR, LF), to `echo`. True once Enter has completed the line.
-    bool feed(std::uint8_t code, Echo& echo);
+    bool feed(std::uint8_t code, Echo& echo) {
+        // Every editing key is a control code: a printable one is typed, and
+        // dropped once the line is full. Inline, since a paste is mostly that.
+        if (code >= 32) {
+            if (length_ < maxTyped) {
+                type(code, echo);
+            }
+            return false;
+        }
+        return feedControl(code, echo);
+    }
+
+    // The same for keys in order, until Enter completes the line (then
+    // `complete` is true), the keys are used up, or `echo` has no room left
+    // for one more key's echo; gives how many keys it took. A two-part key
+    // (code 0) types nothing.
+    std::size_t feedKeys(const Key* keys, std::size_t count, Echo& echo, bool& complete);
 
     // The typed characters so far; once complete, the line with its CR LF.
     std::size_t length() const { return length_; }
 
 private:
+    void type(std::uint8_t code, Echo& echo);
+    bool feedControl(std::uint8_t code, Echo& echo);
     bool eraseOne(Echo& echo);
     bool recallOne(Echo& echo);
 
