@@ -65,10 +65,16 @@ public:
 
     void takePrintable(const std::uint8_t* codes, std::size_t count) override {
         const std::size_t taken = std::min(count, capacity - count_);
-        std::size_t at = (first_ + count_) % capacity;
-        for (std::size_t i = 0; i < taken; ++i) {
-            keys_[at] = Slot{codes[i], 0};
-            at = (at + 1) % capacity;
+        // Up to the ring's end, then from its start. Held in locals: the
+        // stores into the ring may alias anything.
+        Slot* const ring = keys_.data();
+        const std::size_t end = (first_ + count_) % capacity;
+        const std::size_t before = std::min(taken, capacity - end);
+        for (std::size_t i = 0; i < before; ++i) {
+            ring[end + i] = Slot{codes[i], 0};
+        }
+        for (std::size_t i = before; i < taken; ++i) {
+            ring[i - before] = Slot{codes[i], 0};
         }
         count_ += taken;
     }
