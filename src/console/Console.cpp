@@ -11,8 +11,8 @@ namespace {
 
 constexpr std::size_t wholeTokenLimit = 32;
 constexpr std::size_t realTokenLimit = 64;
-// This is more than the fullest screen of the dialogue sends between two
-// waits (under 3 KiB), and the buffer grows if it is ever needed.
+// More than the fullest screen of the dialogue sends between two waits
+// (under 3 KiB); it grows if ever needed.
 constexpr std::size_t pendingReserve = 4096;
 
 // CR, LF and BS move the cursor; every other byte is a glyph.
@@ -25,9 +25,8 @@ Console::Console(Terminal& terminal)
       screen_(terminal.size(), CellPosition{}, startAttribute),
       renderer_(terminal.traits()) {
     pending_.reserve(pendingReserve);
-    // The terminal is asked only once the cell model exists. If there is no
-    // memory for the model, the program ends before sending a query whose
-    // answer would then reach the shell.
+    // Asked only once the cell model stands: a model that cannot be had ends
+    // the program before a query whose answer would reach the shell.
     screen_.moveCursor(terminal_.startCursor());
     if (terminal_.lightBackground()) {
         renderer_.useBlackBackground();
@@ -85,16 +84,21 @@ std::uint8_t Console::waitForKey() {
 
 std::uint8_t Console::nextKeyCode() {
     Key key;
-    // A key typed ahead is taken without a wait; its echo goes out with
-    // whatever follows, before the next real wait.
-    if (!terminal_.keyQueued()) {
-        prepareWait();
-    }
-    while (terminal_.readKey(key) == KeyResult::interrupted) {
-        // A signal woke the wait. The break key ends the program, while a
-        // resize or a resume is taken and then the wait goes on.
-        checkBreakRequest();
-        prepareWait();
+    if (runFirst_ != runEnd_) {
+        // Left over from a run a line input took: typed ahead, no wait.
+        key = run_[runFirst_++];
+    } else {
+        // A key typed ahead is taken without a wait; its echo goes out with
+        // whatever follows, before the next real wait.
+        if (!terminal_.keyQueued()) {
+            prepareWait();
+        }
+        while (terminal_.readKey(key) == KeyResult::interrupted) {
+            // A signal woke the wait: the break key ends the program; a
+            // resize or a resume is taken, then the wait goes on.
+            checkBreakRequest();
+            prepareWait();
+        }
     }
     std::uint8_t code = key.code;
     if (code == 0) {
@@ -110,10 +114,26 @@ std::uint8_t Console::nextKeyCode() {
 
 void Console::acceptLine() {
     LineEditor editor(lineBuffer_, readPosition_);
+    // A kept part of a two-part key never outlives a line input.
+    keptScanCode_ = 0;
     for (;;) {
-        // A kept part of a two-part key never outlives a line input.
-        keptScanCode_ = 0;
+        if (runFirst_ == runEnd_) {
+            runFirst_ = 0;
+            runEnd_ = terminal_.takeQueuedKeys(run_.data(), run_.size());
+        }
+        if (runFirst_ != runEnd_) {
+            // The break flag is set only by a signal, which also drops what
+            // the terminal had not handed over yet; one look before the run
+            // acts where a look before its first key did.
+            checkBreakRequest();
+            if (feedRun(editor)) {
+                break;
+            }
+            continue;
+        }
+        // Nothing typed ahead: wait for one key.
         const std::uint8_t code = nextKeyCode();
+        keptScanCode_ = 0;
         LineEditor::Echo echo;
         const bool complete = editor.feed(code, echo);
         if (echo.size() != 0) {
@@ -125,6 +145,18 @@ void Console::acceptLine() {
     }
     lineLength_ = editor.length();
     readPosition_ = 0;
+}
+
+bool Console::feedRun(LineEditor& editor) {
+    bool complete = false;
+    while (!complete && runFirst_ != runEnd_) {
+        LineEditor::Echo echo;
+        runFirst_ += editor.feedKeys(run_.data() + runFirst_, runEnd_ - runFirst_, echo, complete);
+        if (echo.size() != 0) {
+            show(echo.view());
+        }
+    }
+    return complete;
 }
 
 std::uint8_t Console::nextLineByte() {
@@ -215,9 +247,8 @@ void Console::show(std::string_view text) {
             continue;
         }
         // The glyphs up to the next CR, LF or BS, and no further than the
-        // end of the row, go in one step: one colour check, one pass that
-        // finds their end and encodes them, one store into the row and one
-        // move of the cursor.
+        // end of the row: one colour check, one pass that finds their end
+        // and encodes them, one store into the row, one step of the cursor.
         renderer_.select(pending_, attribute_);
         const std::size_t taken = renderer_.glyphsUpToMove(pending_, text.substr(0, screen_.roomInRow()));
         if (screen_.putGlyphs(text.substr(0, taken), attribute_)) {
@@ -269,6 +300,7 @@ void Console::followTerminal() {
 
 void Console::endForBreak() {
     terminal_.discardTypeahead();
+    runFirst_ = runEnd_ = 0;
     show("^C\r\n");
     flush();
     terminal_.endProgram(255);

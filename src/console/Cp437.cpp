@@ -68,16 +68,16 @@ constexpr EncodedGlyph utf8Of(char32_t cp) {
     EncodedGlyph glyph;
     if (cp < 0x80) {
         glyph.bytes[0] = static_cast<char>(cp);
-        glyph.length = 1;
+        glyph.bytes[3] = 1;
     } else if (cp < 0x800) {
         glyph.bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
         glyph.bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        glyph.length = 2;
+        glyph.bytes[3] = 2;
     } else {
         glyph.bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
         glyph.bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         glyph.bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        glyph.length = 3;
+        glyph.bytes[3] = 3;
     }
     return glyph;
 }
@@ -95,7 +95,7 @@ constexpr GlyphTable asciiTable = [] {
     for (std::size_t byte = 0; byte < table.size(); ++byte) {
         const auto code = static_cast<std::uint8_t>(byte);
         table[byte].bytes[0] = code >= 32 && code < 0x7F ? static_cast<char>(code) : asciiStandIn(code);
-        table[byte].length = 1;
+        table[byte].bytes[3] = 1;
     }
     return table;
 }();
@@ -118,7 +118,7 @@ int fromUnicode(char32_t codePoint) {
 
 void appendGlyph(std::string& out, std::uint8_t byte, bool utf8) {
     const EncodedGlyph& glyph = glyphTable(utf8)[byte];
-    out.append(glyph.bytes.data(), glyph.length);
+    out.append(glyph.bytes.data(), glyph.length());
 }
 
 const GlyphTable& glyphTable(bool utf8) { return utf8 ? utf8Table : asciiTable; }

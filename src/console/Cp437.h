@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -22,10 +23,11 @@ int fromUnicode(char32_t codePoint);
 void appendGlyph(std::string& out, std::uint8_t byte, bool utf8);
 
 // The same encodings, made ahead of time for every byte. A glyph needs at
-// most three bytes; four are stored so that one can be copied whole.
-struct EncodedGlyph {
+// most three bytes; the fourth holds its length, so that an entry is one
+// aligned word, copied whole.
+struct alignas(4) EncodedGlyph {
     std::array<char, 4> bytes{};
-    std::uint8_t length = 0;
+    std::size_t length() const { return static_cast<std::uint8_t>(bytes[3]); }
 };
 using GlyphTable = std::array<EncodedGlyph, 256>;
 const GlyphTable& glyphTable(bool utf8);

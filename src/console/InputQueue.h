@@ -30,6 +30,24 @@ public:
         --count_;
         return true;
     }
+    // Moves up to `most` queued keys into `keys`; gives how many.
+    std::size_t takeKeys(Key* keys, std::size_t most) {
+        const std::size_t taken = std::min(count_, most);
+        // In two plain copies, up to the ring's end and from its start.
+        // Held in locals: the stores through `keys` may alias anything.
+        const Slot* const ring = keys_.data();
+        const std::size_t first = first_;
+        const std::size_t before = std::min(taken, capacity - first);
+        for (std::size_t i = 0; i < before; ++i) {
+            keys[i] = Key{ring[first + i].code, ring[first + i].scan};
+        }
+        for (std::size_t i = before; i < taken; ++i) {
+            keys[i] = Key{ring[i - before].code, ring[i - before].scan};
+        }
+        first_ = (first + taken) % capacity;
+        count_ -= taken;
+        return taken;
+    }
     void dropKeys() {
         first_ = 0;
         count_ = 0;
@@ -48,10 +66,16 @@ public:
 
     void takePrintable(const std::uint8_t* codes, std::size_t count) override {
         const std::size_t taken = std::min(count, capacity - count_);
-        std::size_t at = (first_ + count_) % capacity;
-        for (std::size_t i = 0; i < taken; ++i) {
-            keys_[at] = Slot{codes[i], 0};
-            at = (at + 1) % capacity;
+        // Up to the ring's end, then from its start. Held in locals: the
+        // stores into the ring may alias anything.
+        Slot* const ring = keys_.data();
+        const std::size_t end = (first_ + count_) % capacity;
+        const std::size_t before = std::min(taken, capacity - end);
+        for (std::size_t i = 0; i < before; ++i) {
+            ring[end + i] = Slot{codes[i], 0};
+        }
+        for (std::size_t i = before; i < taken; ++i) {
+            ring[i - before] = Slot{codes[i], 0};
         }
         count_ += taken;
     }

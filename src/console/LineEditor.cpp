@@ -2,20 +2,39 @@
 
 namespace kadlemor {
 
-bool LineEditor::feed(std::uint8_t code, Echo& echo) {
-    // Every editing key is a control code, so a printable code is typed.
-    if (code >= 32) {
-        if (length_ >= maxTyped) {
-            return false;
+std::size_t LineEditor::feedKeys(const Key* keys, std::size_t count, Echo& echo, bool& complete) {
+    complete = false;
+    std::size_t taken = 0;
+    while (taken < count && echo.size() <= Echo::capacity - keyEchoMost) {
+        const std::uint8_t code = keys[taken].code;
+        ++taken;
+        if (code < 32) {
+            if (feedControl(code, echo)) {
+                complete = true;
+                break;
+            }
+        } else if (length_ < maxTyped) {
+            type(code, echo);
+        } else {
+            // A full line drops printable keys: the rest of them at once.
+            while (taken < count && keys[taken].code >= 32) {
+                ++taken;
+            }
         }
-        buffer_[length_] = code;
-        ++length_;
-        echo += static_cast<char>(code);
-        if (length_ > templateEnd_) {
-            templateEnd_ = length_;
-        }
-        return false;
     }
+    return taken;
+}
+
+void LineEditor::type(std::uint8_t code, Echo& echo) {
+    buffer_[length_] = code;
+    ++length_;
+    echo += static_cast<char>(code);
+    if (length_ > templateEnd_) {
+        templateEnd_ = length_;
+    }
+}
+
+bool LineEditor::feedControl(std::uint8_t code, Echo& echo) {
     switch (code) {
     case 13:
         echo += "\r\n";
@@ -55,8 +74,8 @@ bool LineEditor::eraseOne(Echo& echo) {
 }
 
 bool LineEditor::recallOne(Echo& echo) {
-    // The previous line's CR (13) stops the recall, because only characters
-    // of 32 and above are typed again.
+    // The previous line's CR (13) stops the recall: only characters of 32 and
+    // above are typed again.
     if (length_ >= templateEnd_ || length_ >= maxTyped || buffer_[length_] < 32) {
         return false;
     }

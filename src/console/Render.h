@@ -31,7 +31,7 @@ public:
         for (char c : bytes) {
             const cp437::EncodedGlyph& glyph = (*glyphs_)[static_cast<std::uint8_t>(c)];
             std::memcpy(to, glyph.bytes.data(), glyph.bytes.size());
-            to += glyph.length;
+            to += glyph.length();
         }
         out.resize(static_cast<std::size_t>(to - out.data()));
     }
@@ -53,7 +53,7 @@ public:
                 break;
             }
             std::memcpy(to, table[byte].bytes.data(), 4);
-            to += table[byte].length;
+            to += table[byte].length();
         }
         out.resize(static_cast<std::size_t>(to - out.data()));
         return taken;

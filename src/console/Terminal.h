@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -67,6 +68,14 @@ public:
     // Whether a key typed ahead is queued already, so that readKey returns
     // it without waiting: output can then wait for the next real wait.
     virtual bool keyQueued() const { return false; }
+    // Moves the keys typed ahead, at most `most` of them, into `keys` in the
+    // order typed, without waiting; gives how many. A run of keys then costs
+    // one call rather than one per key.
+    virtual std::size_t takeQueuedKeys(Key* keys, std::size_t most) {
+        (void)keys;
+        (void)most;
+        return 0;
+    }
     // Waits for the next key. A terminal that is gone ends the program.
     virtual KeyResult readKey(Key& key) = 0;
     // True once for each press of the break key, then false until the next.

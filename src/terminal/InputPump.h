@@ -51,6 +51,7 @@ public:
     bool hasKey() const { return queue_.hasKey(); }
     // Takes the next key typed, if any is queued.
     bool takeKey(Key& key) { return queue_.takeKey(key); }
+    std::size_t takeKeys(Key* keys, std::size_t most) { return queue_.takeKeys(keys, most); }
     // Drops the queued keys and whatever the decoder holds.
     void discard();
 

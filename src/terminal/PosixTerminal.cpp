@@ -142,6 +142,10 @@ void PosixTerminal::write(std::string_view bytes) { state_->device->write(bytes)
 
 bool PosixTerminal::keyQueued() const { return state_->pump.hasKey(); }
 
+std::size_t PosixTerminal::takeQueuedKeys(Key* keys, std::size_t most) {
+    return state_->pump.takeKeys(keys, most);
+}
+
 KeyResult PosixTerminal::readKey(Key& key) {
     State& s = *state_;
     for (;;) {

@@ -36,6 +36,7 @@ public:
     bool takeResumed() override;
     void write(std::string_view bytes) override;
     bool keyQueued() const override;
+    std::size_t takeQueuedKeys(Key* keys, std::size_t most) override;
     KeyResult readKey(Key& key) override;
     bool takeBreakRequest() override;
     void discardTypeahead() override;

@@ -37,6 +37,7 @@ public:
     bool takeResumed() override { return false; }
     void write(std::string_view bytes) override;
     bool keyQueued() const override { return queue_.hasKey(); }
+    std::size_t takeQueuedKeys(Key* keys, std::size_t most) override { return queue_.takeKeys(keys, most); }
     KeyResult readKey(Key& key) override;
     bool takeBreakRequest() override;
     void discardTypeahead() override;

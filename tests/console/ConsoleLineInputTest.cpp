@@ -150,6 +150,71 @@ TEST(LineInput, KeysTypedAheadAreEchoedWithTheNextWait) {
     EXPECT_EQ(terminal.writes(), (std::vector<std::string>{"\x1b[0;97mP: 12\r\nQ: "}));
 }
 
+// Keys typed ahead are taken as a run; what the console shows and reads
+// must be what the same keys give typed one at a time.
+TEST(LineInput, ARunTypedAheadGivesWhatSingleKeysGive) {
+    const std::string full(126, 'w');
+    std::string pairs;
+    for (int i = 0; i < 40; ++i) {
+        pairs += "\x01\x06";  // Ctrl-A, Ctrl-F: erase all, recall all
+    }
+    struct RunCase {
+        const char* name;
+        std::string keys;
+        std::vector<std::string> lines;  // each line read, Enter excluded
+        std::uint8_t nextKey;            // the key after the last line
+    };
+    const RunCase cases[] = {
+        {"two lines in one run", "12 a\r34\rz", {"12 a", "34"}, 'z'},
+        {"erase and recall beyond one echo's room", full + "\r" + pairs + "\rq", {full, full}, 'q'},
+        {"a two-part key inside the run", std::string("ab\0", 3) + "c\r" + "k", {"abc"}, 'k'},
+        {"a full line drops the rest of the run", full + "xyz\b!\r" + "n", {full.substr(0, 125) + "!"}, 'n'},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string outputs[2];
+        for (int ahead = 0; ahead < 2; ++ahead) {
+            MemoryTerminal terminal({80, 25}, {1, 1});
+            Console console(terminal);
+            console.setColour(14);
+            for (char k : c.keys) {
+                const std::string key(1, k);
+                if (ahead == 1) {
+                    terminal.typeAhead(key);
+                } else {
+                    terminal.type(key);
+                }
+            }
+            for (const std::string& line : c.lines) {
+                console.discardRestOfLine();
+                EXPECT_EQ(typedLine(console), line);
+            }
+            EXPECT_EQ(console.waitForKey(), c.nextKey);
+            EXPECT_EQ(terminal.keysLeft(), 0u);
+            console.flush();
+            outputs[ahead] = terminal.output();
+            testing::expectTerminalShowsModel(console, terminal.output(), {1, 1});
+        }
+        EXPECT_EQ(outputs[1], outputs[0]);
+    }
+}
+
+TEST(BreakKey, PendingBeforeARunTypedAheadEchoesNoneOfIt) {
+    MemoryTerminal terminal({80, 25}, {1, 1});
+    Console console(terminal);
+    console.writeText("P: ");
+    terminal.typeAhead("12\r");
+    terminal.requestBreak();
+    try {
+        console.readWholeNumber();
+        FAIL() << "the break key did not end the program";
+    } catch (const ProgramEnded& ended) {
+        EXPECT_EQ(ended.status, 255);
+    }
+    EXPECT_EQ(terminal.output(), "\x1b[0;37mP: ^C\r\n");
+    EXPECT_TRUE(terminal.typeaheadDiscarded());
+}
+
 struct BreakCase {
     const char* name;
     void (*script)(MemoryTerminal&, Console&);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 namespace kadlemor {
@@ -72,6 +74,33 @@ TEST(InputQueue, AFullRingDropsWhatComesBeyondIt) {
     EXPECT_EQ(taken, 4096u);
     EXPECT_TRUE(inOrder);
     EXPECT_EQ(last, 'A');
+}
+
+// A run is taken up to the count asked for, across the ring's end, and what
+// is left stays queued in order.
+TEST(InputQueue, RunsAreTakenUpToTheCountAskedFor) {
+    InputQueue queue;
+    std::uint8_t fill[4094];
+    std::fill(std::begin(fill), std::end(fill), std::uint8_t{'.'});
+    queue.takePrintable(fill, sizeof fill);
+    Key run[8];
+    std::size_t dropped = 0;
+    while (dropped < sizeof fill) {
+        dropped += queue.takeKeys(run, 8);
+    }
+    EXPECT_EQ(dropped, 4094u);
+    const std::uint8_t text[] = {'a', 'b', 'c', 'd'};
+    queue.takePrintable(text, 4);
+    queue.take(keyEvent(0, 59));
+    ASSERT_EQ(queue.takeKeys(run, 3), 3u);
+    EXPECT_EQ(run[0].code, 'a');
+    EXPECT_EQ(run[2].code, 'c');
+    ASSERT_EQ(queue.takeKeys(run, 8), 2u);
+    EXPECT_EQ(run[0].code, 'd');
+    EXPECT_EQ(run[1].code, 0);
+    EXPECT_EQ(run[1].scan, 59);
+    EXPECT_EQ(queue.takeKeys(run, 8), 0u);
+    EXPECT_FALSE(queue.hasKey());
 }
 
 TEST(InputQueue, DroppedKeysLeaveTheAnswersAlone) {

@@ -108,6 +108,14 @@ public:
         writes_.emplace_back(bytes);
     }
     bool keyQueued() const override { return !events_.empty() && events_.front().queued; }
+    std::size_t takeQueuedKeys(Key* keys, std::size_t most) override {
+        std::size_t taken = 0;
+        while (taken < most && keyQueued()) {
+            keys[taken++] = events_.front().key;
+            events_.pop_front();
+        }
+        return taken;
+    }
     KeyResult readKey(Key& key) override {
         if (events_.empty()) {
             throw KeyboardExhausted{};

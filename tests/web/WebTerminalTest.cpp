@@ -159,6 +159,24 @@ TEST(WebTerminal, CtrlCIsTheBreakKeyAndNeverAKey) {
     EXPECT_FALSE(terminal.keyQueued());
 }
 
+TEST(WebTerminal, KeysTypedAheadAreHandedOverAsARun) {
+    ScriptedHost host;
+    WebTerminal terminal(host);
+    host.send(10, "abc\x1b[Ad");
+    Key key;
+    ASSERT_EQ(terminal.readKey(key), KeyResult::key);
+    EXPECT_EQ(key.code, 'a');
+    Key run[3];
+    ASSERT_EQ(terminal.takeQueuedKeys(run, 3), 3u);
+    EXPECT_EQ(run[0].code, 'b');
+    EXPECT_EQ(run[1].code, 'c');
+    EXPECT_EQ(run[2].code, 0);
+    EXPECT_EQ(run[2].scan, 72);  // cursor up
+    ASSERT_EQ(terminal.takeQueuedKeys(run, 3), 1u);
+    EXPECT_EQ(run[0].code, 'd');
+    EXPECT_EQ(terminal.takeQueuedKeys(run, 3), 0u) << "taking a run never waits";
+}
+
 TEST(WebTerminal, DiscardedTypeaheadIsGone) {
     ScriptedHost host;
     WebTerminal terminal(host);
