@@ -11,8 +11,8 @@ namespace {
 
 constexpr std::size_t wholeTokenLimit = 32;
 constexpr std::size_t realTokenLimit = 64;
-// More than the fullest screen of the dialogue sends between two waits
-// (under 3 KiB); it grows if ever needed.
+// This is more than the fullest screen of the dialogue sends between two
+// waits (under 3 KiB), and the buffer grows if it is ever needed.
 constexpr std::size_t pendingReserve = 4096;
 
 // CR, LF and BS move the cursor; every other byte is a glyph.
@@ -25,8 +25,9 @@ Console::Console(Terminal& terminal)
       screen_(terminal.size(), CellPosition{}, startAttribute),
       renderer_(terminal.traits()) {
     pending_.reserve(pendingReserve);
-    // Asked only once the cell model stands: a model that cannot be had ends
-    // the program before a query whose answer would reach the shell.
+    // The terminal is asked only once the cell model exists. If there is no
+    // memory for the model, the program ends before sending a query whose
+    // answer would then reach the shell.
     screen_.moveCursor(terminal_.startCursor());
     if (terminal_.lightBackground()) {
         renderer_.useBlackBackground();
@@ -247,8 +248,9 @@ void Console::show(std::string_view text) {
             continue;
         }
         // The glyphs up to the next CR, LF or BS, and no further than the
-        // end of the row: one colour check, one pass that finds their end
-        // and encodes them, one store into the row, one step of the cursor.
+        // end of the row, go in one step: one colour check, one pass that
+        // finds their end and encodes them, one store into the row and one
+        // move of the cursor.
         renderer_.select(pending_, attribute_);
         const std::size_t taken = renderer_.glyphsUpToMove(pending_, text.substr(0, screen_.roomInRow()));
         if (screen_.putGlyphs(text.substr(0, taken), attribute_)) {

@@ -17,7 +17,8 @@
 
 namespace kadlemor {
 
-// The PC text screen and keyboard of the dialogue, on a Terminal.
+// The PC text screen and keyboard that the dialogue uses, shown on a
+// Terminal.
 //
 // Output is gathered and handed to the terminal only when the program is
 // about to wait (see flush), so a run makes about one write per key wait.
@@ -32,10 +33,10 @@ namespace kadlemor {
 // On a terminal without escapes (TERM=dumb) the clear is a line end: the old
 // rows stay where they are and the cursor goes to column 1 of the next row,
 // so the cell model does exactly that too (a CR, then an LF that scrolls on
-// the bottom row), and it keeps agreeing with what the terminal shows.
+// the bottom row) and keeps agreeing with what the terminal shows.
 class Console final : public OutputChannel {
 public:
-    // The line sizes are the line editor's: it builds the lines.
+    // The line sizes are the line editor's, because it builds the lines.
     static constexpr std::size_t lineCapacity = LineEditor::capacity;
     static constexpr std::size_t maxTypedCharacters = LineEditor::maxTyped;
 
@@ -46,10 +47,11 @@ public:
     void writeText(std::string_view text) override;
     void endLine() override;
     std::uint8_t waitForKey();
-    // Hands every pending byte to the terminal in one write. Done before each
-    // key wait and after the break key's "^C"; the owner of the console calls
-    // it at the end of the run, and the report before the result file or the
-    // printer may block.
+    // Hands every pending byte to the terminal in one write. This happens
+    // before each key wait and after the break key's "^C". The owner of the
+    // console calls it at the end of the run, and the report calls it before
+    // the result file or the printer may block, so that the screen is up to
+    // date meanwhile.
     void flush();
 
     std::int32_t readWholeNumber();
@@ -59,8 +61,8 @@ public:
     ReadStatus takeReadStatus();
     static std::uint8_t upperCase(std::uint8_t code);
 
-    // The one read status of all text channels; the result file and the
-    // printer set it too.
+    // The one read status shared by all text channels; the result file and
+    // the printer set it too.
     ReadStatus& status() { return status_; }
 
     // The cell model and the line state, for the tests to inspect.
@@ -82,21 +84,24 @@ private:
     // a break request; a two-part key gives 0 and keeps its scan code for
     // the next waitForKey.
     std::uint8_t nextKeyCode();
-    // Gives the byte at the read position. When the line is used up, a new
+    // Returns the byte at the read position. When the line is used up, a new
     // line is taken from the keyboard first.
     std::uint8_t nextLineByte();
     std::string_view scanToken(std::size_t limit);
     // Puts text into the cell model and adds its terminal bytes to the
-    // pending ones. Runs of glyphs go in bulk; CR, LF and BS go one by one.
+    // pending ones. Runs of glyphs go in bulk, while CR, LF and BS go one by
+    // one.
     void show(std::string_view text);
     void showMove(std::uint8_t byte);
-    // Before a wait: writes everything pending, then takes what the terminal
-    // reported meanwhile (a new size, a resume).
+    // Called before a wait. It writes everything pending, then takes what
+    // the terminal reported meanwhile (a new size, a resume).
     void prepareWait();
-    // Takes a new size and a resume, once every pending byte is written.
+    // Takes a new size and a resume. It is called only once every pending
+    // byte is written, so that the old bytes still match the old size.
     void followTerminal();
-    // Acts on a pending break request: "^C", a line end, exit status 255.
-    // Looked at after every text and key, so the look stays inline.
+    // Acts on a pending break request by showing "^C" and a line end and
+    // ending with exit status 255. It is checked after every text and key,
+    // so the check stays inline.
     void checkBreakRequest() {
         if (terminal_.takeBreakRequest()) {
             endForBreak();
@@ -107,7 +112,7 @@ private:
     Terminal& terminal_;
     Screen screen_;
     Renderer renderer_;
-    // The terminal bytes that are not written yet.
+    // The terminal bytes that have not been written yet.
     std::string pending_;
     TextAttribute attribute_ = startAttribute;
     LineEditor::Buffer lineBuffer_{};

@@ -74,8 +74,8 @@ bool LineEditor::eraseOne(Echo& echo) {
 }
 
 bool LineEditor::recallOne(Echo& echo) {
-    // The previous line's CR (13) stops the recall: only characters of 32 and
-    // above are typed again.
+    // The previous line's CR (13) stops the recall, because only characters
+    // of 32 and above are typed again.
     if (length_ >= templateEnd_ || length_ >= maxTyped || buffer_[length_] < 32) {
         return false;
     }

@@ -10,7 +10,7 @@
 namespace kadlemor {
 
 // The keyboard line input, fed one key code at a time. The line is built in
-// place in the console's line buffer: the bytes behind the current length
+// place in the console's line buffer, so the bytes behind the current length
 // still hold the previous line, which Ctrl-D and Ctrl-F type again.
 class LineEditor {
 public:
@@ -24,8 +24,8 @@ public:
     static constexpr std::size_t keyEchoMost = 3 * maxTyped;
     using Echo = FixedText<4 * keyEchoMost>;
 
-    // `templateEnd`: how much of the buffer the previous line filled, its
-    // line end included (0 before the first line).
+    // `templateEnd` is how much of the buffer the previous line filled, its
+    // line end included, or 0 before the first line.
     LineEditor(Buffer& buffer, std::size_t templateEnd)
         : buffer_(buffer), templateEnd_(templateEnd) {}
 
@@ -49,7 +49,8 @@ public:
     // (code 0) types nothing.
     std::size_t feedKeys(const Key* keys, std::size_t count, Echo& echo, bool& complete);
 
-    // The typed characters so far; once complete, the line with its CR LF.
+    // The number of characters typed so far. Once the line is complete it
+    // includes the CR LF.
     std::size_t length() const { return length_; }
 
 private:
