@@ -31,7 +31,6 @@ void ResultFile::close() {
     if (!failed()) {
         flush();
     }
-    used_ = 0;
     if (!failed()) {
         if (std::string reason = replacement_.commit(); !reason.empty()) {
             fail(std::move(reason));

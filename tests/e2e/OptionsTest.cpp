@@ -120,6 +120,9 @@ TEST(Options, EveryOtherWordIsOneLineOnStandardErrorWithStatusTwo) {
          "kadlemor: nadbytecny argument 'two\\x0Alines' (zkuste 'kadlemor --help')\n"},
         // A blank is no control byte; DEL is.
         {{"a b\x7f"}, "kadlemor: nadbytecny argument 'a b\\x7F' (zkuste 'kadlemor --help')\n"},
+        // A word of thousands of bytes still comes out whole on one line.
+        {{std::string(3000, 'w')},
+         "kadlemor: nadbytecny argument '" + std::string(3000, 'w') + "' (zkuste 'kadlemor --help')\n"},
     };
     for (const Refused& c : cases) {
         expectAnsweredAtOnce(c.args, 2, "", c.standardError);

@@ -1,9 +1,12 @@
 #include "system/PrinterChannel.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/types.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -114,6 +117,35 @@ TEST_F(PrinterChannelTest, DeviceGetsOneWritePerLine) {
         EXPECT_EQ(writes[i], lines[i] + "\r\n") << "line " << i + 1;
     }
     EXPECT_EQ(testing::readFile(path("lp0")), expectedPrintout(" 4321"));
+}
+
+// Given no device, the channel opens the first parallel printer, /dev/lp0.
+// Shown in a child with a /dev of its own (a private mount namespace), in
+// which /dev/lp0 is a plain file; skipped where no namespace can be made.
+TEST_F(PrinterChannelTest, WithoutADeviceNamedItIsTheFirstParallelPrinter) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("none", "/dev", "tmpfs", 0, "size=64k") != 0) {
+            ::_exit(77);
+        }
+        const int made = ::open("/dev/lp0", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (made < 0) {
+            ::_exit(77);
+        }
+        ::close(made);
+        ReadStatus status = ReadStatus::ok;
+        PrinterChannel printer(status);
+        ::_exit(printer.usesDevice() ? 0 : 1);
+    }
+    int wstatus = 0;
+    ASSERT_EQ(::waitpid(child, &wstatus, 0), child);
+    ASSERT_TRUE(WIFEXITED(wstatus));
+    if (WEXITSTATUS(wstatus) == 77) {
+        GTEST_SKIP() << "no mount namespace of its own here";
+    }
+    EXPECT_EQ(WEXITSTATUS(wstatus), 0) << "/dev/lp0 was not opened";
 }
 
 // The printer may block at its first line: by then the terminal has every

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -119,6 +120,11 @@ TEST_F(ResultFileTest, AnswerNoLeavesNoFile) {
     EXPECT_EQ(d.console.cursor().row, 2);
 }
 
+// A directory name long enough that a path through it is longer than the
+// size the system gives for its links to open files.
+const std::string longDirectory(80, 'd');
+const std::string inLongDirectory = longDirectory + "/real.txt";
+
 struct Replacement {
     const char* what;
     // Sets up the directory before the file is written.
@@ -132,6 +138,7 @@ struct Replacement {
 // was one (else those of a plain create under the umask), at the end of the
 // links the name starts, the links themselves left as they were.
 TEST_F(ResultFileTest, NewFileTakesTheOldOnesPlace) {
+    int held = -1;
     const Replacement cases[] = {
         {"no file yet", [](const fs::path&) {}, "vysledek.txt", 0640},
         {"a longer old file",
@@ -157,6 +164,16 @@ TEST_F(ResultFileTest, NewFileTakesTheOldOnesPlace) {
              fs::create_symlink("sub/new.txt", name);
          },
          "sub/new.txt", 0640},
+        // Such a link's size is not the length of its text.
+        {"a link to a file held open, through the system's list of open files",
+         [&held](const fs::path&) {
+             fs::create_directory(longDirectory);
+             writeFile(inLongDirectory, "old", 0600);
+             held = ::open(inLongDirectory.c_str(), O_RDONLY | O_CLOEXEC);
+             ASSERT_GE(held, 0);
+             fs::create_symlink("/proc/self/fd/" + std::to_string(held), name);
+         },
+         inLongDirectory.c_str(), 0600},
     };
     for (const Replacement& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,6 +204,9 @@ TEST_F(ResultFileTest, NewFileTakesTheOldOnesPlace) {
             EXPECT_EQ(fs::read_symlink(name), linkTarget);
         }
         EXPECT_EQ(leftovers(dir()), std::vector<std::string>{});
+    }
+    if (held >= 0) {
+        ::close(held);
     }
 }
 
@@ -337,6 +357,60 @@ TEST_F(ResultFileTest, PlantedLinkFurtherOnIsNotFollowedEither) {
     file.close();
     EXPECT_EQ(file.failureReason(), "Permission denied");
     EXPECT_EQ(testing::readFile("important"), "important\n");
+    EXPECT_EQ(leftovers(dir()), std::vector<std::string>{});
+}
+
+// A link on the way that cannot be read (one of another user's process in
+// the system's process list, read as nobody) fails the write with the
+// reason the system gives, and nothing is made anywhere.
+TEST_F(ResultFileTest, LinkThatCannotBeReadFailsTheWrite) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "reading as another user needs root";
+    }
+    ASSERT_EQ(::chmod(dir().c_str(), 0777), 0);
+    fs::create_symlink("/proc/1/cwd", name);
+    int reasonPipe[2];
+    ASSERT_EQ(::pipe(reasonPipe), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(reasonPipe[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(2);
+        }
+        char text[64];
+        if (::readlink("/proc/1/cwd", text, sizeof text) >= 0) {
+            ::_exit(77);
+        }
+        ReadStatus status = ReadStatus::ok;
+        std::string reason;
+        {
+            PosixFileReplacement disk;
+            ResultFile file(status, disk);
+            writeThirtyOneLines(file, 1);
+            file.close();
+            reason = file.failureReason();
+        }
+        const ssize_t ignored = ::write(reasonPipe[1], reason.data(), reason.size());
+        (void)ignored;
+        ::_exit(status == ReadStatus::failed ? 0 : 1);
+    }
+    ::close(reasonPipe[1]);
+    std::string reason;
+    char chunk[256];
+    for (ssize_t n; (n = ::read(reasonPipe[0], chunk, sizeof chunk)) > 0;) {
+        reason.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(reasonPipe[0]);
+    int wstatus = 0;
+    ASSERT_EQ(::waitpid(child, &wstatus, 0), child);
+    ASSERT_TRUE(WIFEXITED(wstatus));
+    if (WEXITSTATUS(wstatus) == 77) {
+        GTEST_SKIP() << "the process list lets anyone read that link here";
+    }
+    EXPECT_EQ(WEXITSTATUS(wstatus), 0) << "the status was not failed";
+    EXPECT_EQ(reason, "Permission denied");
+    EXPECT_TRUE(fs::is_symlink(name));
     EXPECT_EQ(leftovers(dir()), std::vector<std::string>{});
 }
 

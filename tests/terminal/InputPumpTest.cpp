@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -157,6 +158,29 @@ TEST_F(InputPumpTest, TheOtherEndClosedIsGone) {
 
 TEST_F(InputPumpTest, NothingArrivingTimesOut) {
     EXPECT_EQ(pump_->wait(monotonicMillis() + 20, true), InputPump::Wait::timedOut);
+}
+
+// The key timeouts count in milliseconds of the monotonic clock (the steady
+// clock here). Sampled for over a second, so across at least one change of
+// the whole seconds, it stays between two readings of that clock taken
+// around it and never goes back.
+TEST(MonotonicMillis, FollowsTheMonotonicClockAcrossASecond) {
+    using std::chrono::milliseconds;
+    auto steadyMillis = [] {
+        return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    const auto end = std::chrono::steady_clock::now() + milliseconds(1100);
+    KeyDecoder::Millis previous = monotonicMillis();
+    while (std::chrono::steady_clock::now() < end) {
+        const auto before = steadyMillis();
+        const KeyDecoder::Millis now = monotonicMillis();
+        const auto after = steadyMillis();
+        ASSERT_LE(before, now);
+        ASSERT_LE(now, after);
+        ASSERT_GE(now, previous);
+        previous = now;
+        ::usleep(500);
+    }
 }
 
 }  // namespace

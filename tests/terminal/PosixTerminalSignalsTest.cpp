@@ -3,6 +3,8 @@
 
 #include "terminal/PosixTerminalFixture.h"
 
+#include <array>
+
 namespace kadlemor {
 namespace {
 
@@ -157,10 +159,17 @@ TEST_F(PtyFixture, StackOverflowRestoresAndDiesOfTheFault) {
 
 // restore() is for an ending that is not endProgram: the settings and the
 // end sequence once, however often it is called. Closing the terminal puts
-// the handlers back as they were found.
+// the handlers back as they were found, and the alternate signal stack too.
 TEST_F(PtyFixture, RestoreIsOnceAndClosingPutsTheHandlersBack) {
     spawn([&] {
         ::signal(SIGUSR1, SIG_IGN);
+        static std::array<char, 64 * 1024> ownStack{};
+        stack_t own{};
+        own.ss_sp = ownStack.data();
+        own.ss_size = ownStack.size();
+        if (::sigaltstack(&own, nullptr) != 0) {
+            std::_Exit(3);
+        }
         auto terminal = openOrExit();
         terminal->restore();
         terminal->restore();
@@ -172,13 +181,18 @@ TEST_F(PtyFixture, RestoreIsOnceAndClosingPutsTheHandlersBack) {
         ::sigaction(SIGTERM, nullptr, &term);
         ::sigaction(SIGUSR1, nullptr, &usr1);
         ::sigaction(SIGWINCH, nullptr, &winch);
+        stack_t stack{};
+        ::sigaltstack(nullptr, &stack);
+        const bool ownStackBack = stack.ss_sp == ownStack.data() && stack.ss_size == ownStack.size() &&
+                                  (stack.ss_flags & SS_DISABLE) == 0;
         say(std::string(term.sa_handler == SIG_DFL ? "default" : "ours") +
             (usr1.sa_handler == SIG_IGN ? " ignored" : " not ignored") +
-            (winch.sa_handler == SIG_DFL ? " default" : " ours"));
+            (winch.sa_handler == SIG_DFL ? " default" : " ours") +
+            (ownStackBack ? " own stack" : " other stack"));
     });
     ASSERT_EQ(heard(), "restored");
     expectRestored();
-    EXPECT_EQ(heard(), "default ignored default");
+    EXPECT_EQ(heard(), "default ignored default own stack");
     EXPECT_EQ(waitChild().status, 0);
     drainQuietly();
     EXPECT_EQ(screen_, "\x1b[?7l\x1b[0m\x1b[?7h\x1b[?25h");

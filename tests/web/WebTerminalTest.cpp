@@ -64,6 +64,27 @@ TEST(WebTerminal, WithoutAnAnswerTheStartIsTheBottomRowAfterTheReplyWait) {
     EXPECT_EQ(terminal.size().columns, 100);
 }
 
+// A page that gives no usable size for either side gets the PC's 80 by 25;
+// a usable one is taken as it is, up to the largest side.
+TEST(WebTerminal, ASizeThePageCannotTellIsThePcsScreen) {
+    struct Case {
+        ScreenSize given;
+        int columns;
+        int rows;
+    } const cases[] = {
+        {{0, 0}, 80, 25},   {{100, 0}, 80, 25},  {{0, 40}, 80, 25},      {{-3, 30}, 80, 25},
+        {{100, -1}, 80, 25}, {{1, 1}, 1, 1},     {{5000, 30}, 4096, 30}, {{100, 40}, 100, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.given.columns) + "x" + std::to_string(c.given.rows));
+        ScriptedHost host;
+        host.setSize(c.given);
+        WebTerminal terminal(host);
+        EXPECT_EQ(terminal.size().columns, c.columns);
+        EXPECT_EQ(terminal.size().rows, c.rows);
+    }
+}
+
 TEST(WebTerminal, TheBackgroundComesFromTheSameStartQuery) {
     struct Case {
         const char* what;
