@@ -1,4 +1,5 @@
 #include "console/KeyDecoder.h"
+#include "support/ColourText.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +11,9 @@
 namespace kadlemor {
 namespace {
 
-using Millis = KeyDecoder::Millis;
+using testing::hexChannel;
 
-// A channel in as many hex digits as it came with.
-std::string hexChannel(ColourChannel channel) {
-    std::string text(channel.digits, '0');
-    unsigned value = channel.value;
-    for (std::size_t i = text.size(); i-- > 0; value >>= 4) {
-        text[i] = "0123456789abcdef"[value & 0xF];
-    }
-    return text;
-}
+using Millis = KeyDecoder::Millis;
 
 // Events as text: "97" a key with code 97, "0:72" a two-part key, "CPR12;34"
 // a cursor report (row;column), "DA" the device attributes reply,

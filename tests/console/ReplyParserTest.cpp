@@ -1,4 +1,5 @@
 #include "console/ReplyParser.h"
+#include "support/ColourText.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 namespace kadlemor {
 namespace {
 
+using testing::hexChannel;
+
 enum class Asked { nothing, report, background };
 
 ReplyParser parserAsked(Asked asked) {
@@ -17,15 +20,6 @@ ReplyParser parserAsked(Asked asked) {
         parser.expect(asked == Asked::background);
     }
     return parser;
-}
-
-std::string hexChannel(ColourChannel channel) {
-    std::string text(channel.digits, '0');
-    unsigned value = channel.value;
-    for (std::size_t i = text.size(); i-- > 0; value >>= 4) {
-        text[i] = "0123456789abcdef"[value & 0xF];
-    }
-    return text;
 }
 
 std::string describe(const InputEvent& reply) {
