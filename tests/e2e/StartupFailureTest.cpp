@@ -52,5 +52,25 @@ TEST(StartupFailure, AHugeScreenStartsInTheAddressSpaceOfASmallOne) {
     }
 }
 
+// A terminal that refuses raw mode: the program says so in one line and
+// ends with 1, before it has sent the terminal a byte, and leaves the
+// settings as they were.
+TEST(StartupFailure, ATerminalThatRefusesRawModeGetsNothingAndOneLine) {
+    SpawnOptions options;
+    options.binary = "/bin/sh";
+    options.args = {"-c", "exec \"$0\" 2>stderr", kadlemorBinary()};
+    options.environment = {"LD_PRELOAD=" KADLEMOR_TCSETATTR_REFUSE,
+                           // A sanitized program wants its runtime first.
+                           "ASAN_OPTIONS=verify_asan_link_order=0"};
+    PtySession s(options);
+    auto status = s.waitExit();
+    ASSERT_TRUE(status) << "still running" << dump(s);
+    EXPECT_EQ(status->shellStatus(), 1) << status->describe();
+    EXPECT_EQ(readFile(s.workDir() + "/stderr"),
+              "kadlemor: program potrebuje terminal (/dev/tty: Input/output error)\n");
+    EXPECT_EQ(s.output(), "");
+    EXPECT_EQ(s.termiosDifference(), "");
+}
+
 }  // namespace
 }  // namespace kadlemor::e2e
