@@ -98,6 +98,9 @@ void WebTerminal::discardTypeahead() {
 void WebTerminal::endProgram(int status) {
     host_.write(sequences_.end);
     host_.exit(status);
+    // g++ does not take the host's virtual [[noreturn]] exit as never
+    // returning; should a host's exit ever return, the program still ends.
+    std::abort();
 }
 
 void WebTerminal::feed(const std::string& bytes) {
