@@ -7,11 +7,9 @@
 #include "app/CommandLine.h"
 #include "app/Process.h"
 #include "terminal/PosixTerminal.h"
-#include "questionnaire/Catalogue.h"
 #include "questionnaire/TestRun.h"
 #include "system/PosixFileReplacement.h"
 #include "system/PrinterChannel.h"
-#include "report/ResultSteps.h"
 
 int main(int argc, char** argv) {
     using namespace kadlemor;
@@ -45,10 +43,8 @@ int main(int argc, char** argv) {
         // as the run.
         PrinterChannel printer(run.console().status());
         PosixFileReplacement resultFile;
-        addScoreModel(run);
-        addCatalogue(run);
-        addResultSteps(run, printer, resultFile);
-        terminal->endProgram(run.run());
+        run.run(printer, resultFile);
+        terminal->endProgram(0);
     } catch (const std::bad_alloc&) {
         // A huge terminal under a small address space can leave the cell
         // model or a buffer without memory. The terminal is put back as it

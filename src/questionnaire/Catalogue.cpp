@@ -1,13 +1,6 @@
-// The 25 questions of the test as constant data, and the actions through
-// which their answers reach the score sheet.
-
 #include "questionnaire/Catalogue.h"
 
 #include <array>
-#include <functional>
-#include <variant>
-
-#include "questionnaire/TestRun.h"
 
 namespace kadlemor {
 namespace {
@@ -224,23 +217,7 @@ constexpr std::array<MenuOption, 9> operatingSystemOptions = {{
 
 // ---- The catalogue ----
 
-// What an accepted answer does to the score sheet.
-enum class Scoring : std::uint8_t {
-    points,     // the chosen option's points, or those of an A
-    cpuType,    // sets the CPU type and its factor
-    cdDvdType,  // keeps the drive type, then the option's points
-    cpuMhz,
-    ramMb,
-    cdSpeed,    // asked only when the drive type asks for the speed
-    graphicsMb,
-};
-
-struct CatalogueQuestion {
-    Question question;
-    Scoring scoring = Scoring::points;
-};
-
-constexpr std::array<CatalogueQuestion, 25> catalogue = {{
+constexpr std::array<CatalogueEntry, catalogueSize> questions = {{
     // Questions 1 to 10.
     {MenuQuestion{"TYP CPU - MOZNOSTI", cpuTypeOptions, 21, {}, "Zadej typ CPU: "}, Scoring::cpuType},
     {EntryQuestion{cpuClockHints, "Zadej frekvenci CPU v MHZ (u Cyrixu a AMD skutecnou): "}, Scoring::cpuMhz},
@@ -248,7 +225,7 @@ constexpr std::array<CatalogueQuestion, 25> catalogue = {{
     {EntryQuestion{{}, "Zadej velikost pameti RAM v MB: "}, Scoring::ramMb},
     // The only menu whose answer keeps 16 bits: 258 is not option 2 here.
     {MenuQuestion{"CD/DVD", cdDvdOptions, 29, {}, "Zadej typ mechaniky na CD/DVD: ", 16}, Scoring::cdDvdType},
-    // Asked only after a CD-ROM drive (see Scoring::cdSpeed).
+    // Asked only after a CD-ROM drive.
     {EntryQuestion{{}, "Zadej kolika rychlostni CD-ROM mas: "}, Scoring::cdSpeed},
     {MenuQuestion{"TYP ZVUKOVE KARTY", soundCardOptions, 29, {},
                   "Zadej typ zvukove karty: "}, Scoring::points},
@@ -284,71 +261,8 @@ constexpr std::array<CatalogueQuestion, 25> catalogue = {{
                   "Zadej nejlepe vyhovujici kombinaci OS: "}, Scoring::points},
 }};
 
-// The points of an accepted answer, from the question itself.
-std::uint16_t pointsOf(const Question& question, const Answer& answer) {
-    if (const auto* menu = std::get_if<MenuQuestion>(&question)) {
-        return menu->options[std::size_t{answer.option} - 1].points;
-    }
-    if (const auto* yesNo = std::get_if<YesNoQuestion>(&question)) {
-        return answer.letter == 'A' ? yesNo->pointsForYes : std::uint16_t{0};
-    }
-    return 0;
-}
-
-// `entry` lives in the constant table, so the actions may keep it.
-Accept acceptOf(const CatalogueQuestion& entry, ScoreSheet& sheet) {
-    switch (entry.scoring) {
-    case Scoring::points:
-        return [&sheet, &entry](const Answer& answer) {
-            sheet.addPoints(pointsOf(entry.question, answer));
-            return true;
-        };
-    case Scoring::cpuType:
-        return [&sheet](const Answer& answer) {
-            sheet.setCpuType(answer.option);
-            return true;
-        };
-    case Scoring::cdDvdType:
-        return [&sheet, &entry](const Answer& answer) {
-            sheet.setCdDvdType(answer.option);
-            sheet.addPoints(pointsOf(entry.question, answer));
-            return true;
-        };
-    case Scoring::cpuMhz:
-        return [&sheet](const Answer& answer) {
-            sheet.setCpuMhz(answer.whole);
-            return true;
-        };
-    case Scoring::ramMb:
-        return [&sheet](const Answer& answer) {
-            sheet.setRamMb(answer.whole);
-            return true;
-        };
-    case Scoring::cdSpeed:
-        return [&sheet](const Answer& answer) {
-            sheet.setCdSpeed(answer.whole);
-            return true;
-        };
-    case Scoring::graphicsMb:
-        return [&sheet](const Answer& answer) { return sheet.setGraphicsMb(answer.real); };
-    }
-    return {};
-}
-
-std::function<bool()> askIfOf(const CatalogueQuestion& entry, const ScoreSheet& sheet) {
-    if (entry.scoring == Scoring::cdSpeed) {
-        return [&sheet] { return sheet.asksCdSpeed(); };
-    }
-    return {};
-}
-
 }  // namespace
 
-void addCatalogue(TestRun& run) {
-    ScoreSheet& sheet = run.scoreSheet();
-    for (const CatalogueQuestion& entry : catalogue) {
-        run.addQuestion(entry.question, acceptOf(entry, sheet), askIfOf(entry, sheet));
-    }
-}
+std::span<const CatalogueEntry, catalogueSize> catalogue() { return questions; }
 
 }  // namespace kadlemor

@@ -1,11 +1,22 @@
 #pragma once
 
+#include <cstddef>
+#include <span>
+
+#include "questionnaire/Question.h"
+#include "questionnaire/ScoreSheet.h"
+
 namespace kadlemor {
 
-class TestRun;
+struct CatalogueEntry {
+    Question question;
+    Scoring scoring = Scoring::points;
+};
 
-// The 25 questions in their order, each with the action that scores its
-// answer; question 6 is asked only after the CD/DVD answers 2 and 11.
-void addCatalogue(TestRun& run);
+inline constexpr std::size_t catalogueSize = 25;
+
+// The questions in their order, as constant data; question 6 (Scoring::cdSpeed)
+// is asked only after the CD/DVD answers 2 and 11.
+std::span<const CatalogueEntry, catalogueSize> catalogue();
 
 }  // namespace kadlemor

@@ -81,80 +81,90 @@ void QuestionEngine::reportInvalidValue() {
     console_.endLine();
 }
 
-void QuestionEngine::ask(const Question& question, const Accept& accept, bool followsAnother) {
+void QuestionEngine::ask(const CatalogueEntry& entry, ScoreSheet& sheet, bool followsAnother) {
     // An entry question opens every asking with an empty line of its own.
     // The others get theirs here, once: asked again after an invalid answer,
     // they stand directly below the block.
-    if (followsAnother && !std::holds_alternative<EntryQuestion>(question)) {
+    if (followsAnother && !std::holds_alternative<EntryQuestion>(entry.question)) {
         console_.endLine();
     }
-    std::visit([this, &accept](const auto& q) { ask(q, accept); }, question);
-}
-
-void QuestionEngine::ask(const MenuQuestion& question, const Accept& accept) {
     for (;;) {
-        drawBox(question);
-        writeHintsAndPrompt(question.hintLines, question.prompt);
-        const std::int32_t number = console_.readWholeNumber();
-        console_.discardRestOfLine();
-        const ReadStatus status = console_.takeReadStatus();
-        // Only the low bits count: with 8 bits, 257 is option 1.
-        Answer answer;
-        answer.option = question.answerBits == 16 ? static_cast<std::uint16_t>(number)
-                                                  : static_cast<std::uint8_t>(number);
-        if (status == ReadStatus::ok && answer.option >= 1 && answer.option <= question.options.size() &&
-            (!accept || accept(answer))) {
+        const std::optional<Answer> answer = askOnce(entry.question);
+        if (answer && sheet.score(entry.scoring, *answer)) {
             return;
         }
         reportInvalidValue();
     }
+}
+
+std::optional<Answer> QuestionEngine::askOnce(const Question& question) {
+    return std::visit([this](const auto& q) { return askOnce(q); }, question);
+}
+
+std::optional<Answer> QuestionEngine::askOnce(const MenuQuestion& question) {
+    drawBox(question);
+    writeHintsAndPrompt(question.hintLines, question.prompt);
+    const std::int32_t number = console_.readWholeNumber();
+    console_.discardRestOfLine();
+    const ReadStatus status = console_.takeReadStatus();
+    // Only the low bits count: with 8 bits, 257 is option 1.
+    Answer answer;
+    answer.option = question.answerBits == 16 ? static_cast<std::uint16_t>(number)
+                                              : static_cast<std::uint8_t>(number);
+    if (status != ReadStatus::ok || answer.option < 1 || answer.option > question.options.size()) {
+        return std::nullopt;
+    }
+    answer.points = question.options[answer.option - 1U].points;
+    return answer;
+}
+
+std::optional<char> QuestionEngine::readLetter(std::string_view prompt) {
+    console_.writeText(prompt);
+    const std::uint8_t character = console_.readCharacter();
+    console_.discardRestOfLine();
+    console_.takeReadStatus();
+    const std::uint8_t letter = Console::upperCase(character);
+    if (letter != 'A' && letter != 'N') {
+        return std::nullopt;
+    }
+    return static_cast<char>(letter);
 }
 
 char QuestionEngine::askYesNo(std::string_view prompt) {
     for (;;) {
-        console_.writeText(prompt);
-        const std::uint8_t character = console_.readCharacter();
+        if (const std::optional<char> letter = readLetter(prompt)) {
+            return *letter;
+        }
+        reportInvalidValue();
+    }
+}
+
+std::optional<Answer> QuestionEngine::askOnce(const YesNoQuestion& question) {
+    const std::optional<char> letter = readLetter(question.prompt);
+    if (!letter) {
+        return std::nullopt;
+    }
+    Answer answer;
+    answer.letter = *letter;
+    answer.points = *letter == 'A' ? question.pointsForYes : std::uint16_t{0};
+    return answer;
+}
+
+std::optional<Answer> QuestionEngine::askOnce(const EntryQuestion& question) {
+    console_.endLine();
+    writeHintsAndPrompt(question.hintLines, question.prompt);
+    Answer answer;
+    if (question.numberKind == NumberKind::wholeNumber) {
+        answer.whole = console_.readWholeNumber();
         console_.discardRestOfLine();
-        console_.takeReadStatus();
-        const std::uint8_t letter = Console::upperCase(character);
-        if (letter == 'A' || letter == 'N') {
-            return static_cast<char>(letter);
-        }
-        reportInvalidValue();
+    } else {
+        // The rest of the line stays for the next question's read.
+        answer.real = console_.readRealNumber();
     }
-}
-
-void QuestionEngine::ask(const YesNoQuestion& question, const Accept& accept) {
-    for (;;) {
-        Answer answer;
-        answer.letter = askYesNo(question.prompt);
-        if (!accept || accept(answer)) {
-            return;
-        }
-        reportInvalidValue();
+    if (console_.takeReadStatus() != ReadStatus::ok) {
+        return std::nullopt;
     }
-}
-
-void QuestionEngine::ask(const EntryQuestion& question, const Accept& accept) {
-    for (;;) {
-        console_.endLine();
-        writeHintsAndPrompt(question.hintLines, question.prompt);
-        Answer answer;
-        ReadStatus status = ReadStatus::ok;
-        if (question.numberKind == NumberKind::wholeNumber) {
-            answer.whole = console_.readWholeNumber();
-            console_.discardRestOfLine();
-            status = console_.takeReadStatus();
-        } else {
-            // The rest of the line stays for the next question's read.
-            answer.real = console_.readRealNumber();
-            status = console_.takeReadStatus();
-        }
-        if (status == ReadStatus::ok && (!accept || accept(answer))) {
-            return;
-        }
-        reportInvalidValue();
-    }
+    return answer;
 }
 
 }  // namespace kadlemor

@@ -1,8 +1,9 @@
 #include "questionnaire/ScoreSheet.h"
 
 #include <array>
+#include <optional>
 
-#include "questionnaire/TestRun.h"
+#include "questionnaire/SixByteReal.h"
 
 namespace kadlemor {
 
@@ -49,6 +50,33 @@ std::optional<std::int32_t> roundHalfEven(const SixByteReal& value) {
 
 }  // namespace
 
+bool ScoreSheet::score(Scoring scoring, const Answer& answer) {
+    switch (scoring) {
+    case Scoring::points:
+        addPoints(answer.points);
+        return true;
+    case Scoring::cpuType:
+        setCpuType(answer.option);
+        return true;
+    case Scoring::cdDvdType:
+        setCdDvdType(answer.option);
+        addPoints(answer.points);
+        return true;
+    case Scoring::cpuMhz:
+        setCpuMhz(answer.whole);
+        return true;
+    case Scoring::ramMb:
+        setRamMb(answer.whole);
+        return true;
+    case Scoring::cdSpeed:
+        setCdSpeed(answer.whole);
+        return true;
+    case Scoring::graphicsMb:
+        return setGraphicsMb(answer.real);
+    }
+    return false;
+}
+
 // The sums wrap in 16 bits; the conversions to and from the signed total are
 // modular since C++20.
 void ScoreSheet::addPoints(std::uint16_t points) {
@@ -56,16 +84,13 @@ void ScoreSheet::addPoints(std::uint16_t points) {
 }
 
 void ScoreSheet::setCpuType(std::uint16_t answer) {
-    cpuType_ = static_cast<std::uint8_t>(answer & 0xFFU);
-    cpuFactor_ = cpuType_ < cpuFactors.size() ? cpuFactors[cpuType_] : 0;
+    const auto cpuType = static_cast<std::uint8_t>(answer & 0xFFU);
+    cpuFactor_ = cpuType < cpuFactors.size() ? cpuFactors[cpuType] : 0;
 }
 
 void ScoreSheet::setCpuMhz(std::int32_t mhz) { cpuMhz_ = low16(mhz); }
 
-void ScoreSheet::setRamMb(std::int32_t mb) {
-    ramMb_ = low16(mb);
-    ramPoints_ = static_cast<std::uint16_t>(ramMb_ << 2);
-}
+void ScoreSheet::setRamMb(std::int32_t mb) { ramPoints_ = static_cast<std::uint16_t>(low16(mb) << 2); }
 
 void ScoreSheet::setCdDvdType(std::uint16_t answer) { cdDvdType_ = answer; }
 
@@ -89,8 +114,6 @@ bool ScoreSheet::setGraphicsMb(ExtendedReal mb) {
     if (!rounded) {
         return false;
     }
-    graphicsMb_ = *held;
-    graphicsTenfold_ = *tenfold;
     graphicsPoints_ = low16(*rounded);
     return true;
 }
@@ -101,11 +124,6 @@ void ScoreSheet::addFormulaPart() {
     const std::uint32_t sum =
         std::uint32_t{product} + static_cast<std::uint16_t>(total_) + ramPoints_ + cdSpeed_ + graphicsPoints_;
     total_ = static_cast<std::int16_t>(static_cast<std::uint16_t>(sum));
-}
-
-void addScoreModel(TestRun& run) {
-    ScoreSheet& sheet = run.scoreSheet();
-    run.setClosingStep(ClosingPlace::formula, [&sheet] { sheet.addFormulaPart(); });
 }
 
 }  // namespace kadlemor

@@ -1,8 +1,14 @@
 #include "questionnaire/TestRun.h"
 
+#include <array>
+#include <string_view>
+
 #include "console/Colours.h"
 #include "console/WriteLine.h"
-#include "questionnaire/Banner.h"
+#include "questionnaire/Catalogue.h"
+#include "questionnaire/Offers.h"
+#include "report/Banner.h"
+#include "report/ResultReport.h"
 
 namespace kadlemor {
 namespace {
@@ -39,15 +45,6 @@ constexpr std::string_view startPrompt = "Stisknete libovolnou klavesu pro zacat
 
 TestRun::TestRun(Terminal& terminal) : console_(terminal), engine_(console_) {}
 
-void TestRun::addQuestion(Question question, Accept accept, std::function<bool()> askIf) {
-    catalogue_.push_back(CatalogueEntry{question, std::move(accept), std::move(askIf)});
-}
-
-void TestRun::setClosingStep(ClosingPlace place, std::function<void()> action) {
-    static_assert(static_cast<std::size_t>(ClosingPlace::finalScreen) + 1 == closingPlaces);
-    closingSteps_.at(static_cast<std::size_t>(place)) = std::move(action);
-}
-
 void TestRun::showIntro() {
     console_.setColour(lightBlue);
     for (std::string_view line : banner) {
@@ -65,28 +62,32 @@ void TestRun::showIntro() {
     console_.setColour(white);
 }
 
-int TestRun::run() {
+void TestRun::askCatalogue() {
+    bool followsAnother = false;
+    for (const CatalogueEntry& entry : catalogue()) {
+        if (entry.scoring == Scoring::cdSpeed && !scoreSheet_.asksCdSpeed()) {
+            continue;
+        }
+        engine_.ask(entry, scoreSheet_, followsAnother);
+        followsAnother = true;
+    }
+}
+
+void TestRun::run(Printer& printer, FileReplacement& resultFile) {
     showIntro();
     console_.waitForKey();
     console_.clearScreen();
-
-    bool followsAnother = false;
-    for (const CatalogueEntry& entry : catalogue_) {
-        if (entry.askIf && !entry.askIf()) {
-            continue;
-        }
-        engine_.ask(entry.question, entry.accept, followsAnother);
-        followsAnother = true;
-    }
+    askCatalogue();
     console_.endLine();
 
-    for (const std::function<void()>& step : closingSteps_) {
-        if (step) {
-            step();
-        }
-    }
+    // From here on the total stays as it is: the file, the printout and the
+    // final screen show the same value.
+    scoreSheet_.addFormulaPart();
+    const std::int16_t total = scoreSheet_.total();
+    offerResultFile(engine_, console_, resultFile, total);
+    offerPrintout(engine_, console_, printer, total);
+    ResultReport(total).showFinalScreen(console_);
     console_.flush();
-    return 0;
 }
 
 }  // namespace kadlemor

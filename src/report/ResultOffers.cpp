@@ -50,19 +50,4 @@ void printResult(const ResultReport& report, Printer& printer, Console& console)
     reportOutcome(console, printingNotice, printFailedNotice, printer.failureReason());
 }
 
-void offerResultFile(QuestionEngine& engine, Console& console, FileReplacement& replacement,
-                     std::int16_t total) {
-    if (engine.askYesNo(fileOfferPrompt) == 'A') {
-        writeResultFile(ResultReport(total), console, replacement);
-    }
-}
-
-void offerPrintout(QuestionEngine& engine, Console& console, Printer& printer,
-                   std::int16_t total) {
-    console.endLine();
-    if (engine.askYesNo(printOfferPrompt) == 'A') {
-        printResult(ResultReport(total), printer, console);
-    }
-}
-
 }  // namespace kadlemor

@@ -1,18 +1,16 @@
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
 #include "console/Console.h"
-#include "questionnaire/QuestionEngine.h"
 #include "report/FileReplacement.h"
 #include "report/Printer.h"
 #include "report/ResultReport.h"
 
 namespace kadlemor {
 
-inline constexpr std::string_view fileOfferPrompt = "Prejete si zapsat vysledek testu do souboru? (A/N): ";
-inline constexpr std::string_view printOfferPrompt = "Prejete si vysledek testu vytisknout? (A/N): ";
+// What follows an "A" at the file offer and at the print offer.
+
 inline constexpr std::string_view fileWarningLines[] = {
     "Upozorneni: Spravny obsah tohoto souboru uvidite pouze pri pouziti DOSOVEHO ",
     "prohlizece. (NC, VC, FAR...)",
@@ -30,12 +28,5 @@ void writeResultFile(const ResultReport& report, Console& console, FileReplaceme
 // After an "A" at the print offer: prints the document, then tells that it is
 // printing (or what went wrong) and waits for a key.
 void printResult(const ResultReport& report, Printer& printer, Console& console);
-
-// Closing place 2 asks whether to write the result file.
-void offerResultFile(QuestionEngine& engine, Console& console, FileReplacement& replacement,
-                     std::int16_t total);
-// Closing place 3 writes an empty line and asks whether to print the result.
-void offerPrintout(QuestionEngine& engine, Console& console, Printer& printer,
-                   std::int16_t total);
 
 }  // namespace kadlemor

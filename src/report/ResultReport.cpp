@@ -6,7 +6,7 @@
 #include "console/Console.h"
 #include "console/Cp437.h"
 #include "console/WriteLine.h"
-#include "questionnaire/Banner.h"
+#include "report/Banner.h"
 
 namespace kadlemor {
 

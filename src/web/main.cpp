@@ -9,9 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "questionnaire/Catalogue.h"
 #include "questionnaire/TestRun.h"
-#include "report/ResultSteps.h"
 #include "system/PosixFileReplacement.h"
 #include "web/BrowserPrinter.h"
 #include "web/Host.h"
@@ -89,8 +87,6 @@ int main() {
     // The file goes to the page's file system (MEMFS), where the page
     // watches for it, by the same calls as on Linux.
     PosixFileReplacement resultFile;
-    addScoreModel(run);
-    addCatalogue(run);
-    addResultSteps(run, printer, resultFile);
-    terminal.endProgram(run.run());
+    run.run(printer, resultFile);
+    terminal.endProgram(0);
 }

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <map>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "fixtures/DialogueFixture.h"
 #include "questionnaire/Catalogue.h"
-#include "questionnaire/TestRun.h"
+#include "questionnaire/QuestionEngine.h"
 #include "questionnaire/Transcript.h"
+#include "questionnaire/WholeRun.h"
 #include "support/MemoryTerminal.h"
 #include "support/Text.h"
 
@@ -21,35 +21,30 @@ using testing::repeated;
 
 constexpr std::size_t introLines = 25;
 
-// A run with the score model and the catalogue, as the program builds it
-// before the report's closing steps.
-struct FullRun {
+// One catalogue question on a console of its own.
+struct OneQuestion {
     testing::MemoryTerminal terminal;
-    TestRun run{terminal};
+    Console console{terminal};
+    QuestionEngine engine{console};
+    ScoreSheet sheet;
+    const CatalogueEntry& entry;
 
-    FullRun() {
-        addScoreModel(run);
-        addCatalogue(run);
-    }
+    explicit OneQuestion(std::size_t number) : entry(catalogue()[number - 1]) {}
+    void ask() { engine.ask(entry, sheet, false); }
 };
-
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
 
 // ---- The golden rendering ----
 
 // What question n writes at its first asking, up to the wait for the answer;
 // "|" marks where the cursor waits.
 Lines firstAsking(std::size_t number) {
-    FullRun full;
-    const CatalogueEntry& entry = full.run.catalogue().at(number - 1);
+    OneQuestion one(number);
     try {
-        full.run.engine().ask(entry.question, entry.accept, false);
+        one.ask();
         ADD_FAILURE() << "the question was answered without a key";
     } catch (const testing::KeyboardExhausted&) {
     }
-    Lines lines = testing::readTranscript(full.terminal.output()).texts();
+    Lines lines = testing::readTranscript(one.terminal.output()).texts();
     lines.back() += "|";
     return lines;
 }
@@ -79,12 +74,11 @@ std::vector<std::uint16_t> pointsIn(std::string_view facts) {
 // How many invalid-value blocks question n shows for these typed lines
 // before it takes an answer.
 std::size_t blocksBeforeAnswer(std::size_t number, std::string_view typed) {
-    FullRun full;
-    full.terminal.type(typed);
-    const CatalogueEntry& entry = full.run.catalogue().at(number - 1);
-    full.run.engine().ask(entry.question, entry.accept, false);
-    full.run.console().flush();
-    return testing::invalidBlocks(full.terminal.output());
+    OneQuestion one(number);
+    one.terminal.type(typed);
+    one.ask();
+    one.console.flush();
+    return testing::invalidBlocks(one.terminal.output());
 }
 
 // The option lines of a golden box: those between its separator and its
@@ -104,8 +98,7 @@ const std::map<int, int> innerWidths = {
 };
 
 TEST(Catalogue, EveryQuestionIsWrittenAsTheGoldenRenderingShows) {
-    FullRun full;
-    ASSERT_EQ(full.run.catalogue().size(), fixtures::golden.size());
+    ASSERT_EQ(catalogue().size(), fixtures::golden.size());
     for (const fixtures::GoldenQuestion& golden : fixtures::golden) {
         SCOPED_TRACE("question " + std::to_string(golden.number));
         const Lines written = firstAsking(static_cast<std::size_t>(golden.number));
@@ -128,120 +121,40 @@ TEST(Catalogue, AnswersDoWhatTheGoldenFactsSay) {
     for (const fixtures::GoldenQuestion& golden : fixtures::golden) {
         SCOPED_TRACE("question " + std::to_string(golden.number) + ": " + std::string(golden.facts));
         const auto number = static_cast<std::size_t>(golden.number);
-        FullRun full;
-        const CatalogueEntry& entry = full.run.catalogue().at(number - 1);
-        const ScoreSheet& sheet = full.run.scoreSheet();
-        ASSERT_TRUE(entry.accept);
-        EXPECT_EQ(static_cast<bool>(entry.askIf), golden.says("asked after a CD-ROM drive"));
         const std::vector<std::uint16_t> points = pointsIn(golden.facts);
+        OneQuestion one(number);
         if (golden.isMenu()) {
-            ASSERT_TRUE(std::holds_alternative<MenuQuestion>(entry.question));
             // An option number with a bit above the low 8: only a 16-bit
             // answer sees it, and 258 is then no option.
             EXPECT_EQ(blocksBeforeAnswer(number, "258\r1\r"), golden.says("of 16 bits") ? 1U : 0U);
             const std::size_t options = optionsIn(golden);
-            for (std::uint16_t k = 1; k <= options; ++k) {
-                const std::int16_t before = sheet.total();
-                Answer answer;
-                answer.option = k;
-                EXPECT_TRUE(entry.accept(answer));
-                if (golden.says("sets the processor type")) {
-                    EXPECT_EQ(sheet.cpuType(), k);
-                    EXPECT_EQ(sheet.total(), before);
-                } else {
-                    ASSERT_EQ(points.size(), options);
-                    EXPECT_EQ(sheet.total() - before, points[k - 1U]) << "option " << k;
-                }
+            if (!golden.says("sets the processor type")) {
+                ASSERT_EQ(points.size(), options);
+            }
+            for (std::size_t k = 1; k <= options; ++k) {
+                const std::int16_t before = one.sheet.total();
+                one.terminal.type(std::to_string(k) + "\r");
+                one.ask();
+                const int added = one.sheet.total() - before;
+                EXPECT_EQ(added, golden.says("sets the processor type") ? 0 : points[k - 1]) << "option " << k;
             }
         } else if (golden.isYesNo()) {
-            ASSERT_TRUE(std::holds_alternative<YesNoQuestion>(entry.question));
             ASSERT_EQ(points.size(), 1U);
-            Answer answer;
-            answer.letter = 'N';
-            EXPECT_TRUE(entry.accept(answer));
-            EXPECT_EQ(sheet.total(), 0);
-            answer.letter = 'A';
-            EXPECT_TRUE(entry.accept(answer));
-            EXPECT_EQ(sheet.total(), points[0]);
+            one.terminal.type("n\r");
+            one.ask();
+            EXPECT_EQ(one.sheet.total(), 0);
+            one.terminal.type("a\r");
+            one.ask();
+            EXPECT_EQ(one.sheet.total(), points[0]);
         } else {
-            ASSERT_TRUE(std::holds_alternative<EntryQuestion>(entry.question));
             // A point reads only as a real number.
             EXPECT_EQ(blocksBeforeAnswer(number, "0.5\r0\r"), golden.says("real number") ? 0U : 1U);
         }
+        EXPECT_EQ(one.terminal.keysLeft(), 0U);
     }
-}
-
-bool printable(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        const auto code = static_cast<unsigned char>(c);
-        return code >= 32 && code != 127;
-    });
-}
-
-TEST(Catalogue, DataKeepsTheEngineInvariants) {
-    FullRun full;
-    unsigned mostPoints = 0;
-    for (std::size_t number = 1; number <= 25; ++number) {
-        SCOPED_TRACE("question " + std::to_string(number));
-        const Question& question = full.run.catalogue()[number - 1].question;
-        std::string_view prompt;
-        if (const auto* q = std::get_if<MenuQuestion>(&question)) {
-            prompt = q->prompt;
-            EXPECT_GE(q->options.size(), 3U);
-            EXPECT_LE(q->options.size(), 13U);
-            std::size_t longest = q->title.size();
-            unsigned best = 0;
-            for (std::size_t k = 1; k <= q->options.size(); ++k) {
-                const std::string_view text = q->options[k - 1].text;
-                longest = std::max(longest, std::to_string(k).size() + 3 + text.size());
-                EXPECT_TRUE(printable(text)) << text;
-                best = std::max<unsigned>(best, q->options[k - 1].points);
-            }
-            mostPoints += best;
-            EXPECT_GE(q->innerWidth, longest + 2);
-            EXPECT_TRUE(printable(q->title));
-            for (std::string_view hint : q->hintLines) {
-                EXPECT_TRUE(printable(hint)) << hint;
-            }
-        } else if (const auto* q = std::get_if<YesNoQuestion>(&question)) {
-            prompt = q->prompt;
-            mostPoints += q->pointsForYes;
-        } else {
-            const auto& e = std::get<EntryQuestion>(question);
-            prompt = e.prompt;
-            for (std::string_view hint : e.hintLines) {
-                EXPECT_TRUE(printable(hint)) << hint;
-            }
-        }
-        EXPECT_TRUE(printable(prompt)) << prompt;
-        EXPECT_TRUE(endsWith(prompt, " ") && !endsWith(prompt, "  ")) << prompt;
-    }
-    // The menu and A/N points of one run cannot wrap the 16-bit total.
-    EXPECT_EQ(mostPoints, 2320U);
 }
 
 // ---- Whole runs through the catalogue ----
-
-// The typed lines for questions 1 to 25, question 6 left out; an override
-// may hold several lines (invalid answers first) and, for question 6, adds
-// its answer.
-std::string typedAnswers(const std::map<int, std::string>& overrides) {
-    std::map<int, std::string> answers = {
-        {1, "1"},  {2, "0"},  {3, "1"},  {4, "0"},  {5, "1"},  {7, "1"},  {8, "n"},  {9, "1"},  {10, "0"},
-        {11, "1"}, {12, "1"}, {13, "n"}, {14, "1"}, {15, "1"}, {16, "1"}, {17, "1"}, {18, "1"}, {19, "1"},
-        {20, "1"}, {21, "1"}, {22, "1"}, {23, "1"}, {24, "1"}, {25, "1"},
-    };
-    for (const auto& [number, text] : overrides) {
-        answers[number] = text;
-    }
-    std::string keys = "k";  // the intro's key
-    for (const auto& [number, text] : answers) {
-        if (!text.empty()) {
-            keys += text + "\r";
-        }
-    }
-    return keys;
-}
 
 struct RunCase {
     const char* name;
@@ -253,6 +166,13 @@ struct RunCase {
 TEST(Catalogue, WholeRunsScoreTheirAnswers) {
     const RunCase cases[] = {
         {"lowest answers everywhere", {}, 0, 0},
+        // Every menu and A/N at its most: one run cannot wrap the 16-bit total.
+        {"most points everywhere",
+         {{1, "11"}, {3, "5"}, {5, "12"}, {7, "6"}, {8, "a"}, {9, "3"}, {11, "5"}, {12, "6"}, {13, "a"},
+          {14, "12"}, {15, "8"}, {16, "3"}, {17, "9"}, {18, "4"}, {19, "6"}, {20, "8"}, {21, "8"}, {22, "5"},
+          {23, "3"}, {24, "13"}, {25, "7"}},
+         2320,
+         0},
         {"the worked example and some points",
          {{1, "5"}, {2, "200"}, {3, "3"}, {4, "32"}, {5, "2"}, {6, "24"}, {7, "5"}, {8, "a"}, {10, "2"},
           {13, "a"}, {14, "12"}, {20, "8"}, {25, "4"}},
@@ -269,34 +189,31 @@ TEST(Catalogue, WholeRunsScoreTheirAnswers) {
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
-        FullRun full;
-        full.terminal.type(typedAnswers(c.answers));
-        EXPECT_EQ(full.run.run(), 0);
-        EXPECT_EQ(full.run.scoreSheet().total(), c.total);
-        EXPECT_EQ(full.terminal.keysLeft(), 0U);
-        EXPECT_EQ(testing::invalidBlocks(full.terminal.output()), c.invalidBlocks);
+        testing::WholeRun whole;
+        whole.play(testing::runKeys(c.answers));
+        EXPECT_EQ(testing::shownTotal(whole.transcript()), c.total);
+        EXPECT_EQ(whole.terminal.keysLeft(), 0U);
+        EXPECT_EQ(testing::invalidBlocks(whole.terminal.output()), c.invalidBlocks);
     }
 }
 
 TEST(Catalogue, SkippedSpeedQuestionLeavesOneEmptyLineBetweenItsNeighbours) {
-    FullRun full;
-    full.terminal.type(typedAnswers({{5, "3"}}));
-    full.run.run();
-    const Lines lines = testing::readTranscript(full.terminal.output()).texts(introLines);
+    testing::WholeRun whole;
+    whole.play(testing::runKeys({{5, "3"}}));
+    const Lines lines = whole.transcript().texts(introLines);
     const auto cdAnswer = std::find(lines.begin(), lines.end(), "Zadej typ mechaniky na CD/DVD: 3");
     ASSERT_NE(cdAnswer, lines.end());
     ASSERT_GE(lines.end() - cdAnswer, 3);
     EXPECT_EQ(cdAnswer[1], "");
     EXPECT_EQ(cdAnswer[2], "╔" + repeated("═", 29) + "╗");
     EXPECT_EQ(cdAnswer[3], "║ TYP ZVUKOVE KARTY" + repeated(" ", 11) + "║");
-    EXPECT_EQ(full.run.scoreSheet().cdSpeed(), 0);
+    EXPECT_EQ(testing::shownTotal(whole.transcript()), 60);  // the DVD-ROM's points alone
 }
 
 TEST(Catalogue, HintLinesStandBeforeThePromptAtEveryAsking) {
-    FullRun full;
-    full.terminal.type(typedAnswers({{2, "x\r100"}, {24, "0\r1"}}));
-    full.run.run();
-    const Lines lines = testing::readTranscript(full.terminal.output()).texts(introLines);
+    testing::WholeRun whole;
+    whole.play(testing::runKeys({{2, "x\r100"}, {24, "0\r1"}}));
+    const Lines lines = whole.transcript().texts(introLines);
     const std::string clockHint = "Pokud mate vice procesoru, sectete jejich frekvence.";
     const std::string diskHint = "V pripade, ze mate vice disku, sectete jejich kapacity.";
     std::vector<std::string> around;

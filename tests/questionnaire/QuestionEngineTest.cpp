@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/Console.h"
 #include "questionnaire/QuestionEngine.h"
+#include "questionnaire/ScoreSheet.h"
 #include "questionnaire/Transcript.h"
 #include "support/MemoryTerminal.h"
 
@@ -38,33 +40,28 @@ const Lines colourBox = {
 
 const Lines invalidBlock = {"", "Neznama hodnota!", ""};
 
+// The options' points are their numbers, so the total tells which was taken.
 class QuestionEngineTest : public ::testing::Test {
 protected:
     testing::MemoryTerminal terminal;
     Console console{terminal};
     QuestionEngine engine{console};
-    std::vector<std::uint16_t> menuAnswers;
-    std::vector<char> letters;
-    std::vector<Answer> entries;
-    const Accept takeOption = [this](const Answer& answer) {
-        menuAnswers.push_back(answer.option);
-        return true;
-    };
-    const Accept takeLetter = [this](const Answer& answer) {
-        letters.push_back(answer.letter);
-        return true;
-    };
-    const Accept takeNumber = [this](const Answer& answer) {
-        entries.push_back(answer);
-        return true;
-    };
+    ScoreSheet sheet;
 
-    MenuQuestion menu(std::uint8_t answerBits = 8, std::span<const std::string_view> hints = {}) {
+    static MenuQuestion menu(std::uint8_t answerBits = 8, std::span<const std::string_view> hints = {}) {
         return MenuQuestion{"BARVA", colourOptions, 14, hints, "Vyber: ", answerBits};
     }
-    YesNoQuestion yesNo() { return YesNoQuestion{"Mas? ", 20}; }
-    EntryQuestion entry(NumberKind kind, std::span<const std::string_view> hints = {}) {
+    static YesNoQuestion yesNo() { return YesNoQuestion{"Mas? ", 20}; }
+    static EntryQuestion entry(NumberKind kind, std::span<const std::string_view> hints = {}) {
         return EntryQuestion{hints, "Zadej: ", kind};
+    }
+    void ask(const Question& question, Scoring scoring = Scoring::points, bool followsAnother = false) {
+        engine.ask(CatalogueEntry{question, scoring}, sheet, followsAnother);
+    }
+    // The score of what was taken, the formula part included.
+    std::int16_t score() {
+        sheet.addFormulaPart();
+        return sheet.total();
     }
     testing::Transcript transcript() {
         console.flush();
@@ -75,15 +72,15 @@ protected:
 
 TEST_F(QuestionEngineTest, MenuDrawsBoxHintAndPromptThenTakesTheOption) {
     terminal.type("2\r");
-    engine.ask(menu(8, oneHint), takeOption);
+    ask(menu(8, oneHint));
     EXPECT_EQ(shown(), join({colourBox, {"Napoveda.", "Vyber: 2", ""}}));
-    EXPECT_EQ(menuAnswers, std::vector<std::uint16_t>{2});
+    EXPECT_EQ(sheet.total(), 2);
 }
 
 TEST_F(QuestionEngineTest, InvalidMenuAnswerGetsTheRedBlockAndTheWholeBoxDirectlyBelow) {
     console.setColour(15);
     terminal.type("0\r2\r");
-    engine.ask(menu(8, oneHint), takeOption);
+    ask(menu(8, oneHint));
     const testing::Transcript t = transcript();
     EXPECT_EQ(t.texts(), join({colourBox, {"Napoveda.", "Vyber: 0"}, invalidBlock, colourBox,
                                {"Napoveda.", "Vyber: 2", ""}}));
@@ -91,45 +88,46 @@ TEST_F(QuestionEngineTest, InvalidMenuAnswerGetsTheRedBlockAndTheWholeBoxDirectl
     EXPECT_EQ(t.lines[message].colour(), 12);
     EXPECT_EQ(t.lines[message + 2].colour(), 15);  // the box again, in white
     EXPECT_EQ(console.attribute().withoutBackground(), 15);
-    EXPECT_EQ(menuAnswers, std::vector<std::uint16_t>{2});
+    EXPECT_EQ(sheet.total(), 2);
 }
 
 TEST_F(QuestionEngineTest, EachBadTokenOfALineGetsItsOwnBlockBeforeTheNextLineIsTaken) {
     terminal.type("a b c\r2\r");
-    engine.ask(menu(), takeOption);
+    ask(menu());
     // The later tokens are taken without an echo: the prompt stays bare.
     EXPECT_EQ(shown(), join({colourBox, {"Vyber: a b c"}, invalidBlock,
                              colourBox, {"Vyber: ", "Neznama hodnota!", ""},
                              colourBox, {"Vyber: ", "Neznama hodnota!", ""},
                              colourBox, {"Vyber: 2", ""}}));
-    EXPECT_EQ(menuAnswers, std::vector<std::uint16_t>{2});
+    EXPECT_EQ(sheet.total(), 2);
 }
 
 TEST_F(QuestionEngineTest, AGoodTokenBehindABadOneAnswersAtOnce) {
     terminal.type("x 5\r");
-    engine.ask(menu(), takeOption);  // would throw if it waited for another line
+    ask(menu());  // would throw if it waited for another line
     EXPECT_EQ(shown(), join({colourBox, {"Vyber: x 5"}, invalidBlock, colourBox, {"Vyber: "}}));
-    EXPECT_EQ(menuAnswers, std::vector<std::uint16_t>{5});
+    EXPECT_EQ(sheet.total(), 5);
 }
 
 TEST_F(QuestionEngineTest, AcceptedMenuAnswerDropsTheRestOfItsLine) {
     terminal.type("3 4\r1\r");
-    engine.ask(menu(), takeOption);
-    engine.ask(menu(), takeOption);
-    EXPECT_EQ(menuAnswers, (std::vector<std::uint16_t>{3, 1}));
+    ask(menu());
+    ask(menu());
+    EXPECT_EQ(sheet.total(), 3 + 1);
+    EXPECT_EQ(terminal.keysLeft(), 0U);
 }
 
 TEST_F(QuestionEngineTest, EnterAloneAtAMenuIsNoAnswerAndThePromptIsNotRepeated) {
     terminal.type("\r4\r");
-    engine.ask(menu(), takeOption);
+    ask(menu());
     EXPECT_EQ(shown(), join({colourBox, {"Vyber: ", "4", ""}}));
-    EXPECT_EQ(menuAnswers, std::vector<std::uint16_t>{4});
+    EXPECT_EQ(sheet.total(), 4);
 }
 
 struct MenuCase {
     const char* typed;
     std::uint8_t answerBits;
-    std::uint16_t accepted;
+    std::int16_t taken;
     std::size_t blocks;
 };
 
@@ -152,13 +150,10 @@ TEST_F(QuestionEngineTest, MenuAnswerIsTheLowBitsOfTheNumber) {
         testing::MemoryTerminal term;
         Console con(term);
         QuestionEngine eng(con);
-        std::vector<std::uint16_t> answers;
+        ScoreSheet taken;
         term.type(c.typed);
-        eng.ask(menu(c.answerBits), [&answers](const Answer& answer) {
-            answers.push_back(answer.option);
-            return true;
-        });
-        EXPECT_EQ(answers, std::vector<std::uint16_t>{c.accepted});
+        eng.ask(CatalogueEntry{menu(c.answerBits)}, taken, false);
+        EXPECT_EQ(taken.total(), c.taken);
         con.flush();
         EXPECT_EQ(testing::invalidBlocks(term.output()), c.blocks);
         EXPECT_EQ(term.keysLeft(), 0U);
@@ -183,80 +178,78 @@ TEST_F(QuestionEngineTest, YesNoTakesTheFirstCharacterUpperCased) {
 }
 
 TEST_F(QuestionEngineTest, YesNoRefusesOtherCharactersAndAsksDirectlyBelowTheBlock) {
-    terminal.type(" a\rx\rn\r");
-    engine.ask(yesNo(), takeLetter);
-    EXPECT_EQ(shown(), join({{"Mas?  a"}, invalidBlock, {"Mas? x"}, invalidBlock, {"Mas? n", ""}}));
-    EXPECT_EQ(letters, std::vector<char>{'N'});
+    terminal.type(" a\rx\ra\r");
+    ask(yesNo());
+    EXPECT_EQ(shown(), join({{"Mas?  a"}, invalidBlock, {"Mas? x"}, invalidBlock, {"Mas? a", ""}}));
+    EXPECT_EQ(sheet.total(), 20);
 }
 
 TEST_F(QuestionEngineTest, EnterAloneAtYesNoDropsOneMoreLineAndIsThenInvalid) {
     terminal.type("\rano\ra\r");
-    engine.ask(yesNo(), takeLetter);
+    ask(yesNo());
     // The line typed after the bare Enter is thrown away, "ano" included.
     EXPECT_EQ(shown(), join({{"Mas? ", "ano"}, invalidBlock, {"Mas? a", ""}}));
-    EXPECT_EQ(letters, std::vector<char>{'A'});
+    EXPECT_EQ(sheet.total(), 20);
+}
+
+TEST_F(QuestionEngineTest, NIsWorthNothingAndAWhatTheQuestionSays) {
+    terminal.type("n\ra\r");
+    ask(yesNo());
+    EXPECT_EQ(sheet.total(), 0);
+    ask(yesNo());
+    EXPECT_EQ(sheet.total(), 20);
+}
+
+// Before a menu or a yes/no question the engine writes the one empty line
+// that separates it from the question before; an entry writes its own at
+// every asking, so it gets none more.
+TEST_F(QuestionEngineTest, OneEmptyLineBeforeAQuestionThatFollowsAnother) {
+    terminal.type("1\ra\r7\r");
+    ask(menu(), Scoring::points, true);
+    ask(yesNo(), Scoring::points, true);
+    ask(entry(NumberKind::wholeNumber), Scoring::cpuMhz, true);
+    EXPECT_EQ(shown(), join({{""}, colourBox, {"Vyber: 1", "", "Mas? a", "", "Zadej: 7", ""}}));
 }
 
 TEST_F(QuestionEngineTest, WholeEntryOpensWithAnEmptyLineAtEveryAsking) {
     terminal.type("abc\r-5\r");
-    engine.ask(entry(NumberKind::wholeNumber, oneHint), takeNumber);
+    sheet.setCpuType(1);  // factor 1: the formula part is the clock
+    ask(entry(NumberKind::wholeNumber, oneHint), Scoring::cpuMhz);
     EXPECT_EQ(shown(), join({{"", "Napoveda.", "Zadej: abc"}, invalidBlock,
                              {"", "Napoveda.", "Zadej: -5", ""}}));
-    ASSERT_EQ(entries.size(), 1U);
-    EXPECT_EQ(entries[0].whole, -5);
+    EXPECT_EQ(score(), -5);
 }
 
 TEST_F(QuestionEngineTest, WholeEntryTakesZeroAndDropsTheRestOfTheLine) {
     terminal.type("0 9\r7\r");
-    engine.ask(entry(NumberKind::wholeNumber), takeNumber);
-    engine.ask(entry(NumberKind::wholeNumber), takeNumber);
-    ASSERT_EQ(entries.size(), 2U);
-    EXPECT_EQ(entries[0].whole, 0);
-    EXPECT_EQ(entries[1].whole, 7);
+    const std::optional<Answer> zero = engine.askOnce(entry(NumberKind::wholeNumber));
+    const std::optional<Answer> seven = engine.askOnce(entry(NumberKind::wholeNumber));
+    ASSERT_TRUE(zero && seven);
+    EXPECT_EQ(zero->whole, 0);
+    EXPECT_EQ(seven->whole, 7);
 }
 
 TEST_F(QuestionEngineTest, RealEntryRefusesACommaAndTakesAPoint) {
     terminal.type("0,5\r0.5\r");
-    engine.ask(entry(NumberKind::realNumber), takeNumber);
+    ask(entry(NumberKind::realNumber), Scoring::graphicsMb);
     EXPECT_EQ(shown(), join({{"", "Zadej: 0,5"}, invalidBlock, {"", "Zadej: 0.5", ""}}));
-    ASSERT_EQ(entries.size(), 1U);
-    EXPECT_EQ(entries[0].real, ExtendedReal::fromBinary(false, 1, -1));
+    EXPECT_EQ(score(), 5);  // ten times the amount
 }
 
 TEST_F(QuestionEngineTest, RealEntryLeavesTheRestOfItsLineToTheNextQuestion) {
     terminal.type("0.5 3\r");
-    engine.ask(entry(NumberKind::realNumber), takeNumber);
-    engine.ask(menu(), takeOption);  // answered from the same line, without waiting
+    ask(entry(NumberKind::realNumber), Scoring::graphicsMb);
+    ask(menu());  // answered from the same line, without waiting
     EXPECT_EQ(shown(), join({{"", "Zadej: 0.5 3"}, colourBox, {"Vyber: "}}));
-    EXPECT_EQ(menuAnswers, std::vector<std::uint16_t>{3});
+    EXPECT_EQ(score(), 5 + 3);
     EXPECT_EQ(console.readPosition(), console.lineLength());
 }
 
-TEST_F(QuestionEngineTest, EntryRefusedByItsActionIsAskedAgain) {
-    int calls = 0;
-    terminal.type("-1\r2\r");
-    engine.ask(entry(NumberKind::wholeNumber), [&calls](const Answer& answer) {
-        ++calls;
-        return answer.whole >= 0;
-    });
-    EXPECT_EQ(shown(), join({{"", "Zadej: -1"}, invalidBlock, {"", "Zadej: 2", ""}}));
-    EXPECT_EQ(calls, 2);
-}
-
-TEST_F(QuestionEngineTest, MenuAndYesNoAnswersRefusedByTheirActionAreAskedAgain) {
-    std::vector<std::uint16_t> offered;
-    terminal.type("1\r2\rn\ra\r");
-    engine.ask(menu(), [&offered](const Answer& answer) {
-        offered.push_back(answer.option);
-        return answer.option != 1;
-    });
-    engine.ask(yesNo(), [&offered](const Answer& answer) {
-        offered.push_back(static_cast<std::uint16_t>(answer.letter));
-        return answer.letter == 'A';
-    });
-    EXPECT_EQ(shown(), join({colourBox, {"Vyber: 1"}, invalidBlock, colourBox, {"Vyber: 2", "Mas? n"},
-                             invalidBlock, {"Mas? a", ""}}));
-    EXPECT_EQ(offered, (std::vector<std::uint16_t>{1, 2, 'N', 'A'}));
+TEST_F(QuestionEngineTest, AnAmountTheScoreSheetCannotHoldIsAskedAgain) {
+    terminal.type("1e38\r2\r");
+    ask(entry(NumberKind::realNumber), Scoring::graphicsMb);
+    EXPECT_EQ(shown(), join({{"", "Zadej: 1e38"}, invalidBlock, {"", "Zadej: 2", ""}}));
+    EXPECT_EQ(score(), 20);
 }
 
 // The widest frame, a two-digit option, and labels longer than their frame:

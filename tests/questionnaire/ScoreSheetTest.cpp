@@ -10,14 +10,13 @@ namespace {
 
 struct CpuCase {
     std::uint16_t answer;
-    std::uint8_t factor;
-    std::int16_t totalAt100Mhz;
+    std::int16_t totalAt100Mhz;  // the factor times 100
 };
 
 TEST(ScoreSheet, CpuFactorFollowsTheProcessorTypeNotItsNumber) {
     const CpuCase cases[] = {
-        {1, 1, 100}, {2, 2, 200}, {3, 3, 300}, {4, 4, 400}, {5, 5, 500},  {6, 6, 600},
-        {7, 5, 500}, {8, 6, 600}, {9, 6, 600}, {10, 7, 700}, {11, 8, 800},
+        {1, 100}, {2, 200}, {3, 300}, {4, 400}, {5, 500},  {6, 600},
+        {7, 500}, {8, 600}, {9, 600}, {10, 700}, {11, 800},
     };
     for (const CpuCase& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -25,8 +24,6 @@ TEST(ScoreSheet, CpuFactorFollowsTheProcessorTypeNotItsNumber) {
         sheet.setCpuType(c.answer);
         sheet.setCpuMhz(100);
         sheet.addFormulaPart();
-        EXPECT_EQ(sheet.cpuType(), c.answer);
-        EXPECT_EQ(sheet.cpuFactor(), c.factor);
         EXPECT_EQ(sheet.total(), c.totalAt100Mhz);
     }
 }
@@ -72,6 +69,8 @@ TEST(ScoreSheet, FormulaPartWrapsInSixteenBits) {
         {"8192 MB adds 32768", 1, 0, 8192, std::nullopt, "0.0", 100, -32668},
         {"70000 MHz is 4464", 1, 70000, 0, std::nullopt, "0.0", 0, 4464},
         {"-100 MHz at factor 5", 5, -100, 0, std::nullopt, "0.0", 1000, 500},
+        {"-100 MHz is 65436 MHz", 1, -100, 0, std::nullopt, "0.0", 0, -100},
+        {"-1 MB is 65535 MB", 1, 0, -1, std::nullopt, "0.0", 0, -4},
         {"6553.5 MB of graphics", 1, 0, 0, std::nullopt, "6553.5", 10, 9},
         {"-0.25 MB of graphics", 1, 0, 0, std::nullopt, "-0.25", 10, 8},
         {"product keeps its low 16 bits", 11, 65535, 0, std::nullopt, "0.0", 0, -8},
@@ -91,19 +90,6 @@ TEST(ScoreSheet, FormulaPartWrapsInSixteenBits) {
         sheet.addFormulaPart();
         EXPECT_EQ(sheet.total(), c.total);
     }
-}
-
-TEST(ScoreSheet, TypedQuantitiesKeepTheirLowBits) {
-    ScoreSheet sheet;
-    sheet.setCpuMhz(70000);
-    sheet.setRamMb(-1);
-    sheet.setCdSpeed(300);
-    EXPECT_EQ(sheet.cpuMhz(), 4464);
-    EXPECT_EQ(sheet.ramMb(), 65535);
-    EXPECT_EQ(sheet.ramPoints(), 65532);
-    EXPECT_EQ(sheet.cdSpeed(), 44);
-    sheet.setCpuMhz(-100);
-    EXPECT_EQ(sheet.cpuMhz(), 65436);
 }
 
 TEST(ScoreSheet, PointsAddModulo65536) {

@@ -97,48 +97,47 @@ TEST(SixByteReal, ConvertsBackExactlyAndKeepsItsSixByteForm) {
     EXPECT_EQ(SixByteReal::fromBytes(Bytes{0x82, 0, 0, 0, 0, 0x80}).toExtended(), -pow2(1));
 }
 
+// The graphics points as the total shows them: their 16 bits, signed.
+std::int16_t graphicsScore(ScoreSheet& sheet) {
+    sheet.addFormulaPart();
+    return sheet.total();
+}
+
 struct GraphicsCase {
     const char* mb;
-    std::uint16_t points;
-    Bytes held;     // graphicsMb
-    Bytes tenfold;  // graphicsTenfold
+    std::int16_t score;
+    Bytes held;
 };
 
 TEST(GraphicsPoints, TenfoldIsRoundedHalfToEvenAfterFortyBits) {
     const GraphicsCase cases[] = {
-        {"0", 0, {}, {}},
+        {"0", 0, {}},
         // 2.5 goes to the even 2
-        {"0.25", 2, {0x7F, 0, 0, 0, 0, 0}, {0x82, 0, 0, 0, 0, 0x20}},
+        {"0.25", 2, {0x7F, 0, 0, 0, 0, 0}},
         // 7.5 to 8
-        {"0.75", 8, {0x80, 0, 0, 0, 0, 0x40}, {0x83, 0, 0, 0, 0, 0x70}},
+        {"0.75", 8, {0x80, 0, 0, 0, 0, 0x40}},
         // a little above 0.05, but the tenfold cut back to 40 bits is exactly 0.5
-        {"0.05", 0, {0x7C, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}, {0x80, 0, 0, 0, 0, 0}},
-        {"0.35", 4, {0x7F, 0x33, 0x33, 0x33, 0x33, 0x33}, {0x82, 0, 0, 0, 0, 0x60}},
-        {"0.45", 4, {0x7F, 0x66, 0x66, 0x66, 0x66, 0x66}, {0x83, 0, 0, 0, 0, 0x10}},
-        {"0.5", 5, {0x80, 0, 0, 0, 0, 0}, {0x83, 0, 0, 0, 0, 0x20}},
-        {"4.0", 40, {0x83, 0, 0, 0, 0, 0}, {0x86, 0, 0, 0, 0, 0x20}},
-        {"6553.5", 65535, {0x8D, 0, 0, 0, 0xCC, 0x4C}, {0x90, 0, 0, 0, 0xFF, 0x7F}},
-        {"-0.25", 65534, {0x7F, 0, 0, 0, 0, 0x80}, {0x82, 0, 0, 0, 0, 0xA0}},
+        {"0.05", 0, {0x7C, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}},
+        {"0.35", 4, {0x7F, 0x33, 0x33, 0x33, 0x33, 0x33}},
+        {"0.45", 4, {0x7F, 0x66, 0x66, 0x66, 0x66, 0x66}},
+        {"0.5", 5, {0x80, 0, 0, 0, 0, 0}},
+        {"4.0", 40, {0x83, 0, 0, 0, 0, 0}},
+        {"6553.5", -1, {0x8D, 0, 0, 0, 0xCC, 0x4C}},
+        {"-0.25", -2, {0x7F, 0, 0, 0, 0, 0x80}},
         // tenfold 2147483647, the largest int32
-        {"214748364.7", 65535, {0x9C, 0x33, 0xCB, 0xCC, 0xCC, 0x4C}, {0x9F, 0, 0xFE, 0xFF, 0xFF, 0x7F}},
+        {"214748364.7", -1, {0x9C, 0x33, 0xCB, 0xCC, 0xCC, 0x4C}},
         // tenfold -2147483648, the smallest
-        {"-214748364.8", 0, {0x9C, 0xCD, 0xCC, 0xCC, 0xCC, 0xCC}, {0xA0, 0, 0, 0, 0, 0x80}},
+        {"-214748364.8", 0, {0x9C, 0xCD, 0xCC, 0xCC, 0xCC, 0xCC}},
         // held as zero
-        {"1e-39", 0, {}, {}},
+        {"1e-39", 0, {}},
     };
     for (const GraphicsCase& c : cases) {
         SCOPED_TRACE(c.mb);
+        EXPECT_EQ(SixByteReal::fromExtended(typed(c.mb))->bytes(), c.held);
         ScoreSheet sheet;
         ASSERT_TRUE(sheet.setGraphicsMb(typed(c.mb)));
-        EXPECT_EQ(sheet.graphicsPoints(), c.points);
-        EXPECT_EQ(sheet.graphicsMb().bytes(), c.held);
-        EXPECT_EQ(sheet.graphicsTenfold().bytes(), c.tenfold);
+        EXPECT_EQ(graphicsScore(sheet), c.score);
     }
-    ScoreSheet sheet;
-    sheet.setGraphicsMb(typed("0.05"));
-    // 0.05 held with 40 bits is 0xCCCCCCCCCD * 2^-44, a little above it.
-    EXPECT_EQ(sheet.graphicsMb().toExtended(), binary(0xCCCCCCCCCD, -44));
-    EXPECT_EQ(sheet.graphicsTenfold().toExtended(), pow2(-1));
 }
 
 TEST(GraphicsPoints, AnAnswerThatCannotBeScoredChangesNothing) {
@@ -156,12 +155,8 @@ TEST(GraphicsPoints, AnAnswerThatCannotBeScoredChangesNothing) {
         SCOPED_TRACE(mb.signAndExponent());
         ScoreSheet sheet;
         ASSERT_TRUE(sheet.setGraphicsMb(pow2(-1)));
-        const SixByteReal mbBefore = sheet.graphicsMb();
-        const SixByteReal tenfoldBefore = sheet.graphicsTenfold();
         EXPECT_FALSE(sheet.setGraphicsMb(mb));
-        EXPECT_EQ(sheet.graphicsPoints(), 5);
-        EXPECT_EQ(sheet.graphicsMb(), mbBefore);
-        EXPECT_EQ(sheet.graphicsTenfold(), tenfoldBefore);
+        EXPECT_EQ(graphicsScore(sheet), 5);
     }
 }
 

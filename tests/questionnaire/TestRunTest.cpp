@@ -1,49 +1,21 @@
 #include <gtest/gtest.h>
 
-#include <array>
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "questionnaire/TestRun.h"
+#include "fixtures/ResultFileFixture.h"
 #include "questionnaire/Transcript.h"
-#include "support/MemoryTerminal.h"
+#include "questionnaire/WholeRun.h"
+#include "support/Text.h"
 
 namespace kadlemor {
 namespace {
 
 using Lines = std::vector<std::string>;
-using testing::join;
 
 constexpr std::size_t introLines = 25;
-
-constexpr std::array<MenuOption, 3> threeOptions = {{{"Prvni", 0}, {"Druha", 0}, {"Treti", 0}}};
-
-const Lines smallBox = {
-    "╔════════════╗",
-    "║ VOLBA      ║",
-    "╠════════════╣",
-    "║ 1 - Prvni  ║",
-    "║ 2 - Druha  ║",
-    "║ 3 - Treti  ║",
-    "╚════════════╝",
-};
-
-class TestRunTest : public ::testing::Test {
-protected:
-    testing::MemoryTerminal terminal;
-    TestRun run{terminal};
-    std::vector<std::string> asked;
-
-    static constexpr MenuQuestion menu{"VOLBA", threeOptions, 12, {}, "Vyber: "};
-
-    Accept record(std::string name) {
-        return [this, name](const Answer&) {
-            asked.push_back(name);
-            return true;
-        };
-    }
-    testing::Transcript transcript() const { return testing::readTranscript(terminal.output()); }
-};
 
 struct IntroLine {
     std::string_view text;
@@ -81,79 +53,80 @@ constexpr IntroLine intro[] = {
 
 static_assert(std::size(intro) == introLines);
 
-TEST_F(TestRunTest, IntroInItsColoursThenOneClearAndOneEmptyLine) {
-    terminal.type("x");
-    EXPECT_EQ(run.run(), 0);
-    const testing::Transcript t = transcript();
+TEST(TestRun, IntroInItsColoursThenOneClearAndTheFirstQuestionDirectly) {
+    testing::WholeRun whole;
+    EXPECT_THROW(whole.play("x"), testing::KeyboardExhausted);
+    const testing::Transcript t = whole.transcript();
 
     // The intro starts where the cursor stood; the only clear follows its key.
     ASSERT_EQ(t.clears, std::vector<std::size_t>{introLines});
-    EXPECT_EQ(t.texts(introLines), (Lines{"", ""}));
-    ASSERT_GE(t.lines.size(), std::size(intro));
+    ASSERT_GT(t.lines.size(), std::size(intro));
     for (std::size_t i = 0; i < std::size(intro); ++i) {
         EXPECT_EQ(t.lines[i].text, intro[i].text) << "line " << i + 1;
         EXPECT_EQ(t.lines[i].colour(), intro[i].colour) << "line " << i + 1;
     }
-    EXPECT_EQ(run.console().attribute().withoutBackground(), 15);
+    EXPECT_EQ(t.lines[introLines].text, "╔═════════════════════╗");
+    EXPECT_EQ(t.lines[introLines].colour(), 15);
 }
 
-TEST_F(TestRunTest, OneEmptyLineBetweenQuestionsWhateverTheirKind) {
-    bool skippedAsked = false;
-    run.addQuestion(menu, record("first"));
-    run.addQuestion(YesNoQuestion{"Mas? ", 0}, record("yes/no"));
-    run.addQuestion(EntryQuestion{{}, "Zadej: ", NumberKind::wholeNumber}, record("entry"));
-    run.addQuestion(menu, record("skipped"), [&skippedAsked] {
-        skippedAsked = true;
-        return false;
-    });
-    run.addQuestion(menu, record("last"));
-    run.addQuestion(YesNoQuestion{"Jeste? ", 0}, record("again"));
-    terminal.type("x0\r1\rx\ra\r5\r2\rn\r");
-    EXPECT_EQ(run.run(), 0);
+// The worked example: 5 * 200 + 4 * 32 + 24 + 10 * 2, and 10 for the CD-ROM.
+const std::map<int, std::string> workedExample = {{1, "5"}, {2, "200"}, {4, "32"}, {5, "2"}, {6, "24"}, {10, "2"}};
 
-    const testing::Transcript t = transcript();
-    // The repeated box and the repeated yes/no prompt get no extra empty
-    // line; the entry writes its own at every asking; the passed-over
-    // menu leaves no trace.
-    EXPECT_EQ(t.texts(introLines),
-              join({smallBox, {"Vyber: 0", "", "Neznama hodnota!", ""}, smallBox,
-                    {"Vyber: 1", "", "Mas? x", "", "Neznama hodnota!", "", "Mas? a", "", "Zadej: 5", ""},
-                    smallBox, {"Vyber: 2", "", "Jeste? n", "", ""}}));
-    for (std::size_t i = introLines; i < t.lines.size(); ++i) {
-        const int colour = t.lines[i].colour();
-        EXPECT_TRUE(colour == -1 || colour == 15 || t.lines[i].text == "Neznama hodnota!") << i;
-    }
-    EXPECT_TRUE(skippedAsked);
-    EXPECT_EQ(asked, (std::vector<std::string>{"first", "yes/no", "entry", "last", "again"}));
-    EXPECT_EQ(terminal.keysLeft(), 0U);
-}
+struct ClosingCase {
+    const char* name;
+    const char* closing;
+    Lines shown;  // from the answer to question 25 up to the result box
+    bool fileWritten;
+    bool printed;
+};
 
-TEST_F(TestRunTest, FirstQuestionFollowsTheClearedScreenDirectly) {
-    run.addQuestion(menu, record("first"), [] { return false; });
-    run.addQuestion(menu, record("second"));
-    terminal.type("x3\r");
-    run.run();
-    EXPECT_EQ(transcript().texts(introLines), join({smallBox, {"Vyber: 3", "", ""}}));
-}
-
-TEST_F(TestRunTest, ClosingStepsRunInPlaceOrderAfterTheEmptyLine) {
-    std::vector<std::string> order;
-    const std::pair<ClosingPlace, std::string> steps[] = {
-        {ClosingPlace::finalScreen, "final"},
-        {ClosingPlace::fileOffer, "file"},
-        {ClosingPlace::formula, "formula"},
+TEST(TestRun, AfterTheLastQuestionTheOffersThenTheFinalScreen) {
+    const std::string banner0 = "╔═════════════════════════════════════════════════════════════════════════════╗";
+    const std::string totalLine =
+        "║ Celkova pouzitelnost vaseho systemu je:  1182 jednotek pouzitelnosti.       ║";
+    const ClosingCase cases[] = {
+        {"both taken", "a\rk" "a\rk" "k",
+         {"Zadej nejlepe vyhovujici kombinaci OS: 1", "",
+          "Prejete si zapsat vysledek testu do souboru? (A/N): a",
+          "Vysledek testu byl zapsan do souboru VYSLEDEK.TXT.", "Pokracujte libovolnou klavesou...", "",
+          "Prejete si vysledek testu vytisknout? (A/N): a", "Vysledek testu se tiskne...",
+          "Pokracujte libovolnou klavesou...", "", banner0, totalLine},
+         true, true},
+        {"both refused", "n\rn\rk",
+         {"Zadej nejlepe vyhovujici kombinaci OS: 1", "",
+          "Prejete si zapsat vysledek testu do souboru? (A/N): n", "",
+          "Prejete si vysledek testu vytisknout? (A/N): n", "", banner0, totalLine},
+         false, false},
     };
-    for (const auto& step : steps) {
-        run.setClosingStep(step.first, [this, name = step.second, &order] {
-            order.push_back(name);
-            run.console().writeText(name + ";");
-        });
+    for (const ClosingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::WholeRun whole;
+        whole.play(testing::runKeys(workedExample, c.closing));
+        EXPECT_EQ(whole.terminal.keysLeft(), 0U);
+
+        const Lines lines = whole.transcript().texts();
+        const auto last = std::find(lines.begin(), lines.end(), c.shown.front());
+        ASSERT_GE(lines.end() - last, std::ssize(c.shown));
+        EXPECT_EQ(Lines(last, last + std::ssize(c.shown)), c.shown);
+        EXPECT_EQ(lines.back(), "");
+        EXPECT_EQ(lines[lines.size() - 2], "Program muzete ukoncit stiskem libovolne klavesy...");
+
+        // The file and the printout carry the total of the screen.
+        const std::map<std::string, std::string> files = whole.file.files;
+        if (c.fileWritten) {
+            EXPECT_EQ(files, (std::map<std::string, std::string>{{"vysledek.txt", fixtures::resultFile(" 1182")}}));
+        } else {
+            EXPECT_TRUE(files.empty());
+        }
+        const Lines document = fixtures::resultFileLines(" 1182");
+        const Lines printouts = whole.printer.printouts;
+        if (c.printed) {
+            ASSERT_EQ(printouts.size(), 1U);
+            EXPECT_EQ(printouts[0], testing::joinLines(Lines(document.begin() + 3, document.end())));
+        } else {
+            EXPECT_TRUE(printouts.empty());
+        }
     }
-    run.addQuestion(menu, record("only"));
-    terminal.type("x1\r");
-    EXPECT_EQ(run.run(), 0);
-    EXPECT_EQ(order, (std::vector<std::string>{"formula", "file", "final"}));
-    EXPECT_EQ(transcript().texts(introLines), join({smallBox, {"Vyber: 1", "", "formula;file;final;"}}));
 }
 
 }  // namespace

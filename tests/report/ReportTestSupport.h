@@ -24,6 +24,7 @@
 #include "fixtures/DialogueTexts.h"
 #include "fixtures/ResultFileFixture.h"
 #include "console/OutputChannel.h"
+#include "questionnaire/Offers.h"
 #include "questionnaire/QuestionEngine.h"
 #include "support/ConsoleRows.h"
 #include "support/MemoryTerminal.h"
