@@ -11,38 +11,47 @@
 namespace kadlemor {
 namespace {
 
-// Logs each step; the step named in `refuses` gives the reason "refused".
+// Logs the steps but for the writes that go through, whose bytes it keeps.
+// It refuses, with the reason "refused", the step named in `refuses`:
+// "write" refuses every write, "end" the write that carries the last line.
 class LoggedReplacement final : public FileReplacement {
 public:
     explicit LoggedReplacement(std::string refuses = {}) : refuses_(std::move(refuses)) {}
 
-    std::string begin(std::string_view name) override { return step("begin " + std::string(name)); }
+    std::string begin(std::string_view name) override { return step("begin", "begin " + std::string(name)); }
     std::string write(std::string_view bytes) override {
-        ++writes_;
-        return step("write " + std::to_string(bytes.size()), "write#" + std::to_string(writes_));
+        const bool refused = refuses_ == "write" || (refuses_ == "end" && (written + std::string(bytes)).ends_with("end\r\n"));
+        if (refused) {
+            log.push_back("write refused");
+            return "refused";
+        }
+        written += bytes;
+        return {};
     }
-    std::string commit() override { return step("commit"); }
+    std::string commit() override { return step("commit", "commit"); }
     void discard() override { log.push_back("discard"); }
 
     std::vector<std::string> log;
+    std::string written;
 
 private:
-    std::string step(std::string entry, std::string name = {}) {
-        log.push_back(entry);
-        const std::string word = name.empty() ? entry.substr(0, entry.find(' ')) : name;
-        return word == refuses_ ? "refused" : "";
+    std::string step(const std::string& name, std::string entry) {
+        log.push_back(std::move(entry));
+        return name == refuses_ ? "refused" : "";
     }
 
     std::string refuses_;
-    int writes_ = 0;
 };
 
-// 300 bytes: two whole buffers and a rest of 44.
-void writeThreeHundred(ResultFile& file) {
-    for (int i = 0; i < 3; ++i) {
-        file.writeText(std::string(98, 'x'));
-        file.endLine();
-    }
+const std::string text = std::string(98, 'x') + "\r\n" + std::string(150, 'y') + "\r\nend\r\n";
+
+void writeText(ResultFile& file) {
+    file.writeText(std::string(98, 'x'));
+    file.endLine();
+    file.writeText(std::string(150, 'y'));
+    file.endLine();
+    file.writeText("end");
+    file.endLine();
 }
 
 TEST(ResultFileSeam, StepsAndWhatARefusalLeaves) {
@@ -51,26 +60,23 @@ TEST(ResultFileSeam, StepsAndWhatARefusalLeaves) {
         ReadStatus before;
         std::string refuses;
         std::vector<std::string> log;
+        std::string written;
         ReadStatus after;
         std::string reason;
     };
     const Case cases[] = {
-        {"all goes well: whole buffers, the rest at the close, then the commit",
-         ReadStatus::ok, "",
-         {"begin vysledek.txt", "write 128", "write 128", "write 44", "commit"},
-         ReadStatus::ok, ""},
+        {"all goes well: every byte, then the commit", ReadStatus::ok, "",
+         {"begin vysledek.txt", "commit"}, text, ReadStatus::ok, ""},
         {"refused at the start: nothing more is asked", ReadStatus::ok, "begin",
-         {"begin vysledek.txt"}, ReadStatus::failed, "refused"},
-        {"a refused write: no more writes, no commit", ReadStatus::ok, "write#2",
-         {"begin vysledek.txt", "write 128", "write 128", "discard"}, ReadStatus::failed, "refused"},
-        {"the last write refused", ReadStatus::ok, "write#3",
-         {"begin vysledek.txt", "write 128", "write 128", "write 44", "discard"},
-         ReadStatus::failed, "refused"},
+         {"begin vysledek.txt"}, "", ReadStatus::failed, "refused"},
+        {"a refused write: no more writes, no commit", ReadStatus::ok, "write",
+         {"begin vysledek.txt", "write refused", "discard"}, "", ReadStatus::failed, "refused"},
+        {"the last line refused: no commit", ReadStatus::ok, "end",
+         {"begin vysledek.txt", "write refused", "discard"}, "", ReadStatus::failed, "refused"},
         {"a refused commit", ReadStatus::ok, "commit",
-         {"begin vysledek.txt", "write 128", "write 128", "write 44", "commit", "discard"},
-         ReadStatus::failed, "refused"},
+         {"begin vysledek.txt", "commit", "discard"}, text, ReadStatus::failed, "refused"},
         {"failed beforehand: nothing is written, the old file stays", ReadStatus::failed, "",
-         {"begin vysledek.txt", "discard"}, ReadStatus::failed, ""},
+         {"begin vysledek.txt", "discard"}, "", ReadStatus::failed, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -78,11 +84,14 @@ TEST(ResultFileSeam, StepsAndWhatARefusalLeaves) {
         ReadStatus status = c.before;
         {
             ResultFile file(status, replacement);
-            writeThreeHundred(file);
+            writeText(file);
             file.close();
             EXPECT_EQ(file.failureReason(), c.reason);
         }
         EXPECT_EQ(replacement.log, c.log);
+        if (c.refuses != "end") {
+            EXPECT_EQ(replacement.written, c.written);
+        }
         EXPECT_EQ(status, c.after);
     }
 }
@@ -93,10 +102,9 @@ TEST(ResultFileSeam, AFileLeftUnclosedIsDiscarded) {
     ReadStatus status = ReadStatus::ok;
     {
         ResultFile file(status, replacement);
-        writeThreeHundred(file);
+        writeText(file);
     }
-    EXPECT_EQ(replacement.log,
-              (std::vector<std::string>{"begin vysledek.txt", "write 128", "write 128", "discard"}));
+    EXPECT_EQ(replacement.log, (std::vector<std::string>{"begin vysledek.txt", "discard"}));
 }
 
 }  // namespace
