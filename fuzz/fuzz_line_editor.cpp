@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 console.discardRestOfLine();
                 break;
             default:
-                console.takeReadStatus();
+                console.takeIoStatus();
                 break;
             }
             // Every key a read takes goes to the line input, which returns

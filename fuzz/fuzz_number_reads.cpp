@@ -4,7 +4,7 @@
 // Input: bytes 32-255 are typed keys, 10 and 13 are Enter, every other byte
 // below 32 is one operation (its value modulo 5): whole-number read,
 // real-number read, character read, discard of the rest of the line, taking
-// the read status. The keys are all typed ahead; the operations run in order
+// the I/O status. The keys are all typed ahead; the operations run in order
 // for as long as the typed lines can satisfy them.
 
 #include <cstddef>
@@ -313,8 +313,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             bool wasFailed = model.failed;
             std::int32_t value = console.readWholeNumber();
-            bool ok = console.status() == ReadStatus::ok;
-            require(ok == !next.failed, "whole-number read status differs from the reference");
+            bool ok = console.status() == IoStatus::ok;
+            require(ok == !next.failed, "whole-number I/O status differs from the reference");
             require(value == (wasFailed ? 0 : expected.value), "whole-number value differs from the reference");
             break;
         }
@@ -327,7 +327,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
             }
             const ExtendedReal value = console.readRealNumber();
-            bool ok = console.status() == ReadStatus::ok;
+            bool ok = console.status() == IoStatus::ok;
             if (model.failed) {
                 require(!ok && value.isZero(), "a real read while failed did something");
             } else {
@@ -364,14 +364,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             console.discardRestOfLine();
             break;
         case Operation::takeStatus: {
-            ReadStatus s = console.takeReadStatus();
-            require((s == ReadStatus::failed) == next.failed, "takeReadStatus differs from the reference");
+            IoStatus s = console.takeIoStatus();
+            require((s == IoStatus::failed) == next.failed, "takeIoStatus differs from the reference");
             next.failed = false;
             break;
         }
         }
         model = next;
-        require((console.status() == ReadStatus::failed) == model.failed, "the read status differs from the reference");
+        require((console.status() == IoStatus::failed) == model.failed, "the I/O status differs from the reference");
         checkLine(console, model);
     }
     require(terminal.outputComplete(), "the output ends inside a UTF-8 sequence");

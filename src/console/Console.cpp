@@ -50,7 +50,7 @@ void Console::clearScreen() {
 }
 
 void Console::writeText(std::string_view text) {
-    if (status_ == ReadStatus::failed) {
+    if (status_ == IoStatus::failed) {
         return;
     }
     if (pending_.empty()) {
@@ -61,7 +61,7 @@ void Console::writeText(std::string_view text) {
 }
 
 void Console::endLine() {
-    if (status_ == ReadStatus::failed) {
+    if (status_ == IoStatus::failed) {
         return;
     }
     if (pending_.empty()) {
@@ -180,31 +180,31 @@ std::string_view Console::scanToken(std::size_t limit) {
 }
 
 std::int32_t Console::readWholeNumber() {
-    if (status_ == ReadStatus::failed) {
+    if (status_ == IoStatus::failed) {
         return 0;
     }
     const numbers::WholeNumber number = numbers::parseWholeNumber(scanToken(wholeTokenLimit));
     if (!number.ok) {
-        status_ = ReadStatus::failed;
+        status_ = IoStatus::failed;
         return 0;
     }
     return number.value;
 }
 
 ExtendedReal Console::readRealNumber() {
-    if (status_ == ReadStatus::failed) {
+    if (status_ == IoStatus::failed) {
         return ExtendedReal{};
     }
     const numbers::RealNumber number = numbers::parseRealNumber(scanToken(realTokenLimit));
     if (!number.ok) {
-        status_ = ReadStatus::failed;
+        status_ = IoStatus::failed;
         return ExtendedReal{};
     }
     return number.value;
 }
 
 std::uint8_t Console::readCharacter() {
-    if (status_ == ReadStatus::failed) {
+    if (status_ == IoStatus::failed) {
         return 26;
     }
     const std::uint8_t byte = nextLineByte();
@@ -213,7 +213,7 @@ std::uint8_t Console::readCharacter() {
 }
 
 void Console::discardRestOfLine() {
-    if (status_ == ReadStatus::failed) {
+    if (status_ == IoStatus::failed) {
         return;
     }
     while (readCharacter() != 13) {
@@ -224,9 +224,9 @@ void Console::discardRestOfLine() {
     }
 }
 
-ReadStatus Console::takeReadStatus() {
-    const ReadStatus taken = status_;
-    status_ = ReadStatus::ok;
+IoStatus Console::takeIoStatus() {
+    const IoStatus taken = status_;
+    status_ = IoStatus::ok;
     return taken;
 }
 

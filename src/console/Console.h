@@ -10,7 +10,7 @@
 #include "console/ExtendedReal.h"
 #include "console/LineEditor.h"
 #include "console/OutputChannel.h"
-#include "console/ReadStatus.h"
+#include "console/IoStatus.h"
 #include "console/Render.h"
 #include "console/Screen.h"
 #include "console/Terminal.h"
@@ -58,12 +58,12 @@ public:
     ExtendedReal readRealNumber();
     std::uint8_t readCharacter();
     void discardRestOfLine();
-    ReadStatus takeReadStatus();
+    IoStatus takeIoStatus();
     static std::uint8_t upperCase(std::uint8_t code);
 
-    // The one read status shared by all text channels; the result file and
+    // The one I/O status shared by all text channels; the result file and
     // the printer set it too.
-    ReadStatus& status() { return status_; }
+    IoStatus& status() { return status_; }
 
     // The cell model and the line state, for the tests to inspect.
     ScreenSize size() const { return screen_.size(); }
@@ -118,7 +118,7 @@ private:
     LineEditor::Buffer lineBuffer_{};
     std::size_t lineLength_ = 0;
     std::size_t readPosition_ = 0;
-    ReadStatus status_ = ReadStatus::ok;
+    IoStatus status_ = IoStatus::ok;
     std::uint8_t keptScanCode_ = 0;
     // Keys taken from the terminal in one run and not used yet (a line
     // completed before its end): run_[runFirst_] up to run_[runEnd_].

@@ -106,12 +106,12 @@ std::optional<Answer> QuestionEngine::askOnce(const MenuQuestion& question) {
     writeHintsAndPrompt(question.hintLines, question.prompt);
     const std::int32_t number = console_.readWholeNumber();
     console_.discardRestOfLine();
-    const ReadStatus status = console_.takeReadStatus();
+    const IoStatus status = console_.takeIoStatus();
     // Only the low bits count: with 8 bits, 257 is option 1.
     Answer answer;
     answer.option = question.answerBits == 16 ? static_cast<std::uint16_t>(number)
                                               : static_cast<std::uint8_t>(number);
-    if (status != ReadStatus::ok || answer.option < 1 || answer.option > question.options.size()) {
+    if (status != IoStatus::ok || answer.option < 1 || answer.option > question.options.size()) {
         return std::nullopt;
     }
     answer.points = question.options[answer.option - 1U].points;
@@ -122,7 +122,7 @@ std::optional<char> QuestionEngine::readLetter(std::string_view prompt) {
     console_.writeText(prompt);
     const std::uint8_t character = console_.readCharacter();
     console_.discardRestOfLine();
-    console_.takeReadStatus();
+    console_.takeIoStatus();
     const std::uint8_t letter = Console::upperCase(character);
     if (letter != 'A' && letter != 'N') {
         return std::nullopt;
@@ -161,7 +161,7 @@ std::optional<Answer> QuestionEngine::askOnce(const EntryQuestion& question) {
         // The rest of the line stays for the next question's read.
         answer.real = console_.readRealNumber();
     }
-    if (console_.takeReadStatus() != ReadStatus::ok) {
+    if (console_.takeIoStatus() != IoStatus::ok) {
         return std::nullopt;
     }
     return answer;

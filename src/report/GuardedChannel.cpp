@@ -17,7 +17,7 @@ void GuardedChannel::endLine() {
 }
 
 void GuardedChannel::fail(std::string reason) {
-    status_ = ReadStatus::failed;
+    status_ = IoStatus::failed;
     if (reason_.empty()) {
         reason_ = std::move(reason);
     }

@@ -3,13 +3,13 @@
 #include <string>
 #include <string_view>
 
-#include "console/ReadStatus.h"
+#include "console/IoStatus.h"
 #include "console/OutputChannel.h"
 
 namespace kadlemor {
 
 // What the result file and the printer share. Text and line ends go on only
-// while the shared read status is ok; a failure sets it to failed and keeps
+// while the shared I/O status is ok; a failure sets it to failed and keeps
 // the system's words for the first one.
 // OutputChannel is a virtual base, so that a channel can also be a Printer.
 class GuardedChannel : public virtual OutputChannel {
@@ -24,10 +24,10 @@ public:
     const std::string& failureReason() const { return reason_; }
 
 protected:
-    explicit GuardedChannel(ReadStatus& status) : status_(status) {}
+    explicit GuardedChannel(IoStatus& status) : status_(status) {}
     ~GuardedChannel() = default;
 
-    bool failed() const { return status_ == ReadStatus::failed; }
+    bool failed() const { return status_ == IoStatus::failed; }
     // Marks the channel failed; where it failed before, the first reason
     // is kept.
     void fail(std::string reason);
@@ -39,7 +39,7 @@ private:
     virtual void takeText(std::string_view text) = 0;
     virtual void takeLineEnd() = 0;
 
-    ReadStatus& status_;
+    IoStatus& status_;
     std::string reason_;
 };
 

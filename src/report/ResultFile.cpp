@@ -4,7 +4,7 @@
 
 namespace kadlemor {
 
-ResultFile::ResultFile(ReadStatus& status, FileReplacement& replacement)
+ResultFile::ResultFile(IoStatus& status, FileReplacement& replacement)
     : GuardedChannel(status), replacement_(replacement) {
     if (std::string reason = replacement_.begin(fileName); !reason.empty()) {
         fail(std::move(reason));

@@ -11,7 +11,7 @@ namespace kadlemor {
 
 // The result file "vysledek.txt" in the current directory, written through
 // a 128-byte buffer into a replacement that takes the old file's place only
-// once every byte is in it. Failures set the shared read status; while it is
+// once every byte is in it. Failures set the shared I/O status; while it is
 // failed text and line ends are dropped, and the old file stays as it was.
 class ResultFile final : public GuardedChannel {
 public:
@@ -19,7 +19,7 @@ public:
     static constexpr std::size_t bufferSize = 128;
 
     // Begins the replacement, whatever the status is.
-    ResultFile(ReadStatus& status, FileReplacement& replacement);
+    ResultFile(IoStatus& status, FileReplacement& replacement);
     // An unfinished replacement is discarded.
     ~ResultFile();
     ResultFile(const ResultFile&) = delete;

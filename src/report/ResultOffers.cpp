@@ -14,7 +14,7 @@ namespace {
 // again, and tells the user how it went.
 void reportOutcome(Console& console, std::string_view success, std::string_view failure,
                    const std::string& reason) {
-    if (console.takeReadStatus() == ReadStatus::ok) {
+    if (console.takeIoStatus() == IoStatus::ok) {
         writeLine(console, success);
     } else if (reason.empty()) {
         writeLine(console, failure);

@@ -33,7 +33,7 @@ std::string spoolerReason(std::string_view what) {
 
 }  // namespace
 
-PrinterChannel::PrinterChannel(ReadStatus& status, std::string devicePath, SystemIo& io)
+PrinterChannel::PrinterChannel(IoStatus& status, std::string devicePath, SystemIo& io)
     : GuardedChannel(status), io_(io) {
     // Non-blocking, so a printer that is off does not hold up the start; the
     // writes then wait for it as a printer should.

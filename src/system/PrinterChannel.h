@@ -14,7 +14,7 @@ namespace kadlemor {
 
 // The first parallel printer ("LPT1"): the device /dev/lp0 where it can be
 // opened, otherwise the print spooler through `lp -o raw`. Every line end
-// hands the line on in one write. A failure sets the shared read status;
+// hands the line on in one write. A failure sets the shared I/O status;
 // while it is failed text and line ends are dropped.
 //
 // The process must ignore SIGPIPE, so that a spooler that quits early makes
@@ -26,7 +26,7 @@ public:
 
     // Opens the device without waiting for it and sends nothing. Every
     // write goes through `io`, which must outlive the channel.
-    explicit PrinterChannel(ReadStatus& status,
+    explicit PrinterChannel(IoStatus& status,
                             std::string devicePath = std::string(firstParallelPrinter),
                             SystemIo& io = systemIo());
     ~PrinterChannel();

@@ -6,7 +6,7 @@
 
 namespace kadlemor {
 
-BrowserPrinter::BrowserPrinter(ReadStatus& status, Host& host)
+BrowserPrinter::BrowserPrinter(IoStatus& status, Host& host)
     : GuardedChannel(status), host_(host) {}
 
 void BrowserPrinter::takeText(std::string_view text) { bytes_ += text; }

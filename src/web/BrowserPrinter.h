@@ -16,7 +16,7 @@ namespace kadlemor {
 // failed printout, with the page's words for why.
 class BrowserPrinter final : public GuardedChannel, public Printer {
 public:
-    BrowserPrinter(ReadStatus& status, Host& host);
+    BrowserPrinter(IoStatus& status, Host& host);
 
     void finishPrintout() override;
     const std::string& failureReason() const override { return GuardedChannel::failureReason(); }

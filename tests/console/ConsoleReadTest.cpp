@@ -17,7 +17,7 @@ enum class Op {
     real,       // readRealNumber, expect the value
     character,  // readCharacter, expect the value
     discard,    // discardRestOfLine
-    status,     // takeReadStatus, expect 0 for ok and 1 for failed
+    status,     // takeIoStatus, expect 0 for ok and 1 for failed
     waits,      // the next token read needs a key that was never typed
 };
 
@@ -51,7 +51,7 @@ void runSteps(const ReadCase& c) {
         case Op::character: EXPECT_EQ(console.readCharacter(), static_cast<std::uint8_t>(step.value)) << where; break;
         case Op::discard: console.discardRestOfLine(); break;
         case Op::status:
-            EXPECT_EQ(console.takeReadStatus(), step.value == 0 ? ReadStatus::ok : ReadStatus::failed) << where;
+            EXPECT_EQ(console.takeIoStatus(), step.value == 0 ? IoStatus::ok : IoStatus::failed) << where;
             break;
         case Op::waits:
             EXPECT_EQ(terminal.keysLeft(), 0u) << where;
@@ -130,7 +130,7 @@ TEST(ConsoleReads, WhileFailedTextIsDroppedUntilTheStatusIsTaken) {
     console.clearScreen();
     terminal.type("k");
     EXPECT_EQ(console.waitForKey(), 'k');
-    EXPECT_EQ(console.takeReadStatus(), ReadStatus::failed);
+    EXPECT_EQ(console.takeIoStatus(), IoStatus::failed);
     console.writeText("shown");
     EXPECT_EQ(console.cell(1, 1).character, 's');
 }

@@ -80,7 +80,7 @@ protected:
         EXPECT_EQ(screenRow(d.console, promptRow), testing::continuePrompt);
         EXPECT_EQ(d.console.cell(1, promptRow).attribute, blinkingRed);
         EXPECT_EQ(d.terminal.keysLeft(), 0U);
-        EXPECT_EQ(d.console.takeReadStatus(), ReadStatus::ok);
+        EXPECT_EQ(d.console.takeIoStatus(), IoStatus::ok);
         return notice;
     }
 
@@ -135,7 +135,7 @@ TEST_F(PrinterChannelTest, WithoutADeviceNamedItIsTheFirstParallelPrinter) {
             ::_exit(77);
         }
         ::close(made);
-        ReadStatus status = ReadStatus::ok;
+        IoStatus status = IoStatus::ok;
         PrinterChannel printer(status);
         ::_exit(printer.usesDevice() ? 0 : 1);
     }

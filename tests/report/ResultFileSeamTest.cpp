@@ -57,31 +57,31 @@ void writeText(ResultFile& file) {
 TEST(ResultFileSeam, StepsAndWhatARefusalLeaves) {
     struct Case {
         const char* what;
-        ReadStatus before;
+        IoStatus before;
         std::string refuses;
         std::vector<std::string> log;
         std::string written;
-        ReadStatus after;
+        IoStatus after;
         std::string reason;
     };
     const Case cases[] = {
-        {"all goes well: every byte, then the commit", ReadStatus::ok, "",
-         {"begin vysledek.txt", "commit"}, text, ReadStatus::ok, ""},
-        {"refused at the start: nothing more is asked", ReadStatus::ok, "begin",
-         {"begin vysledek.txt"}, "", ReadStatus::failed, "refused"},
-        {"a refused write: no more writes, no commit", ReadStatus::ok, "write",
-         {"begin vysledek.txt", "write refused", "discard"}, "", ReadStatus::failed, "refused"},
-        {"the last line refused: no commit", ReadStatus::ok, "end",
-         {"begin vysledek.txt", "write refused", "discard"}, "", ReadStatus::failed, "refused"},
-        {"a refused commit", ReadStatus::ok, "commit",
-         {"begin vysledek.txt", "commit", "discard"}, text, ReadStatus::failed, "refused"},
-        {"failed beforehand: nothing is written, the old file stays", ReadStatus::failed, "",
-         {"begin vysledek.txt", "discard"}, "", ReadStatus::failed, ""},
+        {"all goes well: every byte, then the commit", IoStatus::ok, "",
+         {"begin vysledek.txt", "commit"}, text, IoStatus::ok, ""},
+        {"refused at the start: nothing more is asked", IoStatus::ok, "begin",
+         {"begin vysledek.txt"}, "", IoStatus::failed, "refused"},
+        {"a refused write: no more writes, no commit", IoStatus::ok, "write",
+         {"begin vysledek.txt", "write refused", "discard"}, "", IoStatus::failed, "refused"},
+        {"the last line refused: no commit", IoStatus::ok, "end",
+         {"begin vysledek.txt", "write refused", "discard"}, "", IoStatus::failed, "refused"},
+        {"a refused commit", IoStatus::ok, "commit",
+         {"begin vysledek.txt", "commit", "discard"}, text, IoStatus::failed, "refused"},
+        {"failed beforehand: nothing is written, the old file stays", IoStatus::failed, "",
+         {"begin vysledek.txt", "discard"}, "", IoStatus::failed, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LoggedReplacement replacement(c.refuses);
-        ReadStatus status = c.before;
+        IoStatus status = c.before;
         {
             ResultFile file(status, replacement);
             writeText(file);
@@ -99,7 +99,7 @@ TEST(ResultFileSeam, StepsAndWhatARefusalLeaves) {
 // The program ends before the close: the new file goes, nothing is committed.
 TEST(ResultFileSeam, AFileLeftUnclosedIsDiscarded) {
     LoggedReplacement replacement;
-    ReadStatus status = ReadStatus::ok;
+    IoStatus status = IoStatus::ok;
     {
         ResultFile file(status, replacement);
         writeText(file);

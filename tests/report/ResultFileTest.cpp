@@ -185,7 +185,7 @@ TEST_F(ResultFileTest, NewFileTakesTheOldOnesPlace) {
         const fs::path linkTarget = linked ? fs::read_symlink(name) : fs::path();
 
         ScopedUmask umask(027);
-        ReadStatus status = ReadStatus::ok;
+        IoStatus status = IoStatus::ok;
         {
             PosixFileReplacement disk;
             ResultFile file(status, disk);
@@ -193,7 +193,7 @@ TEST_F(ResultFileTest, NewFileTakesTheOldOnesPlace) {
             file.close();
             EXPECT_TRUE(file.failureReason().empty()) << file.failureReason();
         }
-        EXPECT_EQ(status, ReadStatus::ok);
+        EXPECT_EQ(status, IoStatus::ok);
         const std::string bytes = testing::readFile(c.lands);
         EXPECT_EQ(bytes, expectedFile("-10000"));
         // The six-column total makes line 11 80 characters long.
@@ -234,7 +234,7 @@ TEST_F(ResultFileTest, NewFileIsPrivateWhileWritten) {
         }
         ScopedUmask umask(c.umask);
         std::vector<mode_t> whileWritten;
-        ReadStatus status = ReadStatus::ok;
+        IoStatus status = IoStatus::ok;
         {
             testing::WriteStandIn io([&whileWritten](int fd, const char* data, std::size_t size) {
                 struct stat info {};
@@ -247,7 +247,7 @@ TEST_F(ResultFileTest, NewFileIsPrivateWhileWritten) {
             writeThirtyOneLines(file, 1);
             file.close();
         }
-        EXPECT_EQ(status, ReadStatus::ok);
+        EXPECT_EQ(status, IoStatus::ok);
         ASSERT_FALSE(whileWritten.empty());
         for (mode_t mode : whileWritten) {
             EXPECT_EQ(mode, 0600U);
@@ -266,12 +266,12 @@ TEST_F(ResultFileTest, ReplacedFileKeepsItsOwner) {
     const gid_t nogroup = 65534;
     writeFile(name, "old", 0640);
     ASSERT_EQ(::chown(name, nobody, nogroup), 0);
-    ReadStatus status = ReadStatus::ok;
+    IoStatus status = IoStatus::ok;
     PosixFileReplacement disk;
     ResultFile file(status, disk);
     writeThirtyOneLines(file, 1);
     file.close();
-    EXPECT_EQ(status, ReadStatus::ok) << file.failureReason();
+    EXPECT_EQ(status, IoStatus::ok) << file.failureReason();
     struct stat info {};
     ASSERT_EQ(::stat(name, &info), 0);
     EXPECT_EQ(info.st_uid, nobody);
@@ -321,7 +321,7 @@ TEST_F(ResultFileTest, LinkPlantedInASharedDirectoryIsNotFollowed) {
         ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, 0), 0);
 
         fs::current_path(shared);
-        ReadStatus status = ReadStatus::ok;
+        IoStatus status = IoStatus::ok;
         {
             PosixFileReplacement disk;
             ResultFile file(status, disk);
@@ -330,7 +330,7 @@ TEST_F(ResultFileTest, LinkPlantedInASharedDirectoryIsNotFollowed) {
             EXPECT_EQ(file.failureReason(), c.followed ? "" : "Permission denied");
         }
         fs::current_path(dir());
-        EXPECT_EQ(status, c.followed ? ReadStatus::ok : ReadStatus::failed);
+        EXPECT_EQ(status, c.followed ? IoStatus::ok : IoStatus::failed);
         EXPECT_EQ(testing::readFile(victim / "important"),
                   c.followed ? expectedFile("    1") : "important\n");
         EXPECT_TRUE(fs::is_symlink(link));
@@ -350,7 +350,7 @@ TEST_F(ResultFileTest, PlantedLinkFurtherOnIsNotFollowedEither) {
     fs::create_symlink(dir() / "important", "shared/hop");
     ASSERT_EQ(::lchown("shared/hop", 65534, 65534), 0);
     fs::create_symlink("shared/hop", name);
-    ReadStatus status = ReadStatus::ok;
+    IoStatus status = IoStatus::ok;
     PosixFileReplacement disk;
     ResultFile file(status, disk);
     writeThirtyOneLines(file, 1);
@@ -382,7 +382,7 @@ TEST_F(ResultFileTest, LinkThatCannotBeReadFailsTheWrite) {
         if (::readlink("/proc/1/cwd", text, sizeof text) >= 0) {
             ::_exit(77);
         }
-        ReadStatus status = ReadStatus::ok;
+        IoStatus status = IoStatus::ok;
         std::string reason;
         {
             PosixFileReplacement disk;
@@ -393,7 +393,7 @@ TEST_F(ResultFileTest, LinkThatCannotBeReadFailsTheWrite) {
         }
         const ssize_t ignored = ::write(reasonPipe[1], reason.data(), reason.size());
         (void)ignored;
-        ::_exit(status == ReadStatus::failed ? 0 : 1);
+        ::_exit(status == IoStatus::failed ? 0 : 1);
     }
     ::close(reasonPipe[1]);
     std::string reason;
@@ -418,7 +418,7 @@ TEST_F(ResultFileTest, LinkThatCannotBeReadFailsTheWrite) {
 // writes a shorter rest.
 TEST_F(ResultFileTest, WritesWholeBuffers) {
     std::vector<std::string> chunks;
-    ReadStatus status = ReadStatus::ok;
+    IoStatus status = IoStatus::ok;
     testing::WriteStandIn io([&chunks](int fd, const char* data, std::size_t size) {
         chunks.emplace_back(data, size);
         return ::write(fd, data, size);
@@ -466,7 +466,7 @@ TEST_F(ResultFileTest, FailedWriteLeavesTheOldFile) {
         SCOPED_TRACE(c.reason);
         writeFile(name, old, 0640);
         int calls = 0;
-        ReadStatus status = ReadStatus::ok;
+        IoStatus status = IoStatus::ok;
         {
             testing::WriteStandIn io([&calls, &c](int fd, const char* data, std::size_t size) -> ssize_t {
                 if (++calls == c.failingCall) {
@@ -481,7 +481,7 @@ TEST_F(ResultFileTest, FailedWriteLeavesTheOldFile) {
             file.close();
             EXPECT_EQ(file.failureReason(), c.reason);
         }
-        EXPECT_EQ(status, ReadStatus::failed);
+        EXPECT_EQ(status, IoStatus::failed);
         EXPECT_EQ(calls, c.failingCall);
         EXPECT_EQ(testing::readFile(name), old);
         EXPECT_EQ(modeOf(name), 0640U);
@@ -535,7 +535,7 @@ TEST_F(ResultFileTest, NameThatIsNoRegularFileIsRefused) {
         int reader = fs::symlink_status(name).type() == fs::file_type::fifo ? ::open(name, O_RDONLY | O_NONBLOCK) : -1;
 
         int calls = 0;
-        ReadStatus status = ReadStatus::ok;
+        IoStatus status = IoStatus::ok;
         {
             testing::WriteStandIn io([&calls](int fd, const char* data, std::size_t size) {
                 ++calls;
@@ -543,7 +543,7 @@ TEST_F(ResultFileTest, NameThatIsNoRegularFileIsRefused) {
             });
             PosixFileReplacement disk(io);
             ResultFile file(status, disk);
-            EXPECT_EQ(status, ReadStatus::failed);
+            EXPECT_EQ(status, IoStatus::failed);
             writeThirtyOneLines(file, 1);
             file.close();
             EXPECT_EQ(file.failureReason(), c.reason);
@@ -563,14 +563,14 @@ TEST_F(ResultFileTest, NameThatIsNoRegularFileIsRefused) {
 // The name became a directory while the file was written: the new file
 // cannot take its place and is removed.
 TEST_F(ResultFileTest, NameTakenMeanwhileFailsTheReplacement) {
-    ReadStatus status = ReadStatus::ok;
+    IoStatus status = IoStatus::ok;
     PosixFileReplacement disk;
     ResultFile file(status, disk);
     writeThirtyOneLines(file, 1);
     fs::create_directory(name);
     writeFile(fs::path(name) / "inside", "kept", 0644);
     file.close();
-    EXPECT_EQ(status, ReadStatus::failed);
+    EXPECT_EQ(status, IoStatus::failed);
     EXPECT_EQ(file.failureReason(), "Is a directory");
     EXPECT_EQ(testing::readFile(fs::path(name) / "inside"), "kept");
     EXPECT_EQ(leftovers(dir()), std::vector<std::string>{});
@@ -579,8 +579,8 @@ TEST_F(ResultFileTest, NameTakenMeanwhileFailsTheReplacement) {
 // Two runs write at once: each has a file of its own, and the later to
 // finish leaves its whole result.
 TEST_F(ResultFileTest, TwoRunsAtOnceLeaveOneWholeResult) {
-    ReadStatus firstStatus = ReadStatus::ok;
-    ReadStatus secondStatus = ReadStatus::ok;
+    IoStatus firstStatus = IoStatus::ok;
+    IoStatus secondStatus = IoStatus::ok;
     PosixFileReplacement firstDisk;
     PosixFileReplacement secondDisk;
     ResultFile first(firstStatus, firstDisk);
@@ -590,8 +590,8 @@ TEST_F(ResultFileTest, TwoRunsAtOnceLeaveOneWholeResult) {
     second.close();
     EXPECT_EQ(testing::readFile(name), expectedFile(" 2222"));
     first.close();
-    EXPECT_EQ(firstStatus, ReadStatus::ok);
-    EXPECT_EQ(secondStatus, ReadStatus::ok);
+    EXPECT_EQ(firstStatus, IoStatus::ok);
+    EXPECT_EQ(secondStatus, IoStatus::ok);
     EXPECT_EQ(testing::readFile(name), expectedFile(" 1111"));
     EXPECT_EQ(leftovers(dir()), std::vector<std::string>{});
 }
@@ -600,7 +600,7 @@ TEST_F(ResultFileTest, TwoRunsAtOnceLeaveOneWholeResult) {
 // so the old file is not replaced by a cut one.
 TEST_F(ResultFileTest, StatusFailedBeforehandKeepsTheOldFile) {
     writeFile(name, "old", 0644);
-    ReadStatus status = ReadStatus::failed;
+    IoStatus status = IoStatus::failed;
     {
         PosixFileReplacement disk;
         ResultFile file(status, disk);
@@ -608,7 +608,7 @@ TEST_F(ResultFileTest, StatusFailedBeforehandKeepsTheOldFile) {
         file.close();
         EXPECT_TRUE(file.failureReason().empty());
     }
-    EXPECT_EQ(status, ReadStatus::failed);
+    EXPECT_EQ(status, IoStatus::failed);
     EXPECT_EQ(testing::readFile(name), "old");
     EXPECT_EQ(leftovers(dir()), std::vector<std::string>{});
 }
@@ -616,7 +616,7 @@ TEST_F(ResultFileTest, StatusFailedBeforehandKeepsTheOldFile) {
 // A file abandoned before its close (the program ends) leaves no trace.
 TEST_F(ResultFileTest, UnfinishedFileIsRemoved) {
     writeFile(name, "old", 0644);
-    ReadStatus status = ReadStatus::ok;
+    IoStatus status = IoStatus::ok;
     {
         PosixFileReplacement disk;
         ResultFile file(status, disk);
@@ -666,7 +666,7 @@ TEST_F(ResultFileTest, FailureIsReportedAndTheRunGoesOn) {
         offerPrintout(d.engine, d.console, printer, 1234);
         EXPECT_EQ(screenRow(d.console, 5), "");
         EXPECT_EQ(screenRow(d.console, 6), std::string(testing::printOffer) + "n");
-        EXPECT_EQ(d.console.takeReadStatus(), ReadStatus::ok);
+        EXPECT_EQ(d.console.takeIoStatus(), IoStatus::ok);
         EXPECT_EQ(d.terminal.keysLeft(), 0U);
     }
 }

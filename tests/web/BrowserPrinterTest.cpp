@@ -11,7 +11,7 @@ using testing::ScriptedHost;
 
 TEST(BrowserPrinter, ThePrintoutIsShownAtItsEndInUnicodeGlyphs) {
     ScriptedHost host;
-    ReadStatus status = ReadStatus::ok;
+    IoStatus status = IoStatus::ok;
     BrowserPrinter printer(status, host);
     printer.writeText("\xc9\xcd\xbb Vysledek");
     printer.endLine();
@@ -21,7 +21,7 @@ TEST(BrowserPrinter, ThePrintoutIsShownAtItsEndInUnicodeGlyphs) {
     printer.finishPrintout();
     ASSERT_EQ(host.printouts().size(), 1U);
     EXPECT_EQ(host.printouts()[0], "╔═╗ Vysledek\n║ 4299 │\n");
-    EXPECT_EQ(status, ReadStatus::ok);
+    EXPECT_EQ(status, IoStatus::ok);
     EXPECT_EQ(printer.failureReason(), "");
 
     // A second printout starts empty.
@@ -35,24 +35,24 @@ TEST(BrowserPrinter, ThePrintoutIsShownAtItsEndInUnicodeGlyphs) {
 TEST(BrowserPrinter, ADialogThatCannotOpenIsAFailureWithThePagesWords) {
     ScriptedHost host;
     host.refusePrint("tisk zakazan");
-    ReadStatus status = ReadStatus::ok;
+    IoStatus status = IoStatus::ok;
     BrowserPrinter printer(status, host);
     printer.writeText("radek");
     printer.endLine();
     printer.finishPrintout();
-    EXPECT_EQ(status, ReadStatus::failed);
+    EXPECT_EQ(status, IoStatus::failed);
     EXPECT_EQ(printer.failureReason(), "tisk zakazan");
 }
 
 TEST(BrowserPrinter, WhileTheStatusIsFailedNothingIsPrinted) {
     ScriptedHost host;
-    ReadStatus status = ReadStatus::failed;
+    IoStatus status = IoStatus::failed;
     BrowserPrinter printer(status, host);
     printer.writeText("radek");
     printer.endLine();
     printer.finishPrintout();
     EXPECT_TRUE(host.printouts().empty());
-    EXPECT_EQ(status, ReadStatus::failed);
+    EXPECT_EQ(status, IoStatus::failed);
 }
 
 }  // namespace
