@@ -7,7 +7,7 @@
 namespace kadlemor {
 
 // Where a printout goes: the report writes its lines, then ends the
-// printout, after which the outcome is known. A failure sets the shared read
+// printout, after which the outcome is known. A failure sets the shared I/O
 // status, as on every text channel, and keeps its words.
 class Printer : public virtual OutputChannel {
 public:
