@@ -33,6 +33,19 @@ const terminal = document.getElementById('terminal');
 term.open(terminal);
 term.focus();
 
+// With the screen reader's text on, xterm.js leaves text that comes without
+// a key press (a phone keyboard's word, dictation, an emoji) to the
+// textarea, for the screen reader to echo; the terminal gets it from here,
+// as it does with that text off.
+let keyDown = false;
+term.textarea.addEventListener('keydown', () => { keyDown = true; });
+for (const end of ['keyup', 'blur']) term.textarea.addEventListener(end, () => { keyDown = false; });
+term.textarea.addEventListener('input', event => {
+  if (term.options.screenReaderMode && event.inputType === 'insertText' && event.data && !keyDown) {
+    term.input(event.data, true);
+  }
+});
+
 reader.addEventListener('change', () => {
   term.options.screenReaderMode = reader.checked;
   localStorage.setItem('kadlemor-reader', reader.checked ? 'on' : 'off');

@@ -121,7 +121,7 @@ const waitForEnd = page => waitFor(page, 'the end of the program', s => s.status
 async function answer(page, steps, press) {
   for (const [prompt, keys] of steps) {
     await waitForPrompt(page, prompt);
-    for (const key of keys) await press(key);
+    for (const key of keys) await press(key, prompt);
   }
 }
 
@@ -134,11 +134,16 @@ function typed(page) {
 // The on-screen key of this name, found as a screen reader finds it.
 const onScreenKey = name => `::-p-aria([name="${name}"][role="button"])`;
 
-// A key as on a phone: the characters from its keyboard, the rest tapped
-// on the page's keys.
+// A key as on a phone: the characters from its keyboard (text put in, no
+// key pressed), the rest tapped on the page's keys. Esc is a key of its own
+// once the line it wipes is gone, as it is for a finger.
 function tapped(page) {
   const names = { '\r': 'Enter', '\x1b': 'Esc', '\x7f': 'Backspace', '\x03': 'Ctrl-C' };
-  return key => (names[key] ? page.tap(onScreenKey(names[key])) : page.keyboard.sendCharacter(key));
+  return async (key, prompt) => {
+    if (!names[key]) return page.keyboard.sendCharacter(key);
+    await page.tap(onScreenKey(names[key]));
+    if (key === '\x1b') await waitForPrompt(page, prompt);
+  };
 }
 
 // The script with "A" at an offer, and a key for the continue prompt after it.
@@ -277,5 +282,57 @@ test('a window resized while the program runs keeps its 80x25 screen, only large
       assert.deepStrictEqual(page.errors, []);
       await page.close();
     }
+  });
+});
+
+test('on a phone a whole run is tapped and typed: the terminal takes the keyboard, the keys are on the page', async () => {
+  // Esc wipes a wrong start, Backspace a wrong digit, as the keys do.
+  const steps = withAnswer(withAnswer(benchmarkScript(), firstQuestion, '55\x1b10\r'),
+                           'Zadej velikost cache: ', '49\x7f\r');
+  await withBrowser(async (browser, server) => {
+    const page = await openTab(browser, phone(390, 844));
+    await page.goto(server.url);
+    const textarea = () => page.evaluate(() => document.activeElement === window.term.textarea);
+    await page.evaluate(() => document.activeElement.blur());
+    const t = (await layout(page)).terminal;
+    await page.touchscreen.tap(t.left + t.width / 2, t.top + t.height / 2);
+    assert.ok(await textarea(), 'a tap on the terminal gives its input the focus');
+    await answer(page, steps, tapped(page));
+    assert.ok(await textarea(), 'the keys tapped leave the focus in the terminal, the keyboard up');
+    const end = await waitForEnd(page);
+    assert.strictEqual(end.status, 0);
+    assert.match(end.rows.join('\n'), totalLine);
+
+    // Each on-screen key gives what its key gives, into the same input.
+    await page.evaluate(() => {
+      window.given = [];
+      window.term.onData(d => window.given.push(d));
+    });
+    for (const [name, key, bytes] of [['Enter', 'Enter', [13]], ['Esc', 'Escape', [27]],
+                                      ['Backspace', 'Backspace', [127]], ['Ctrl-C', null, [3]]]) {
+      await page.tap(onScreenKey(name));
+      if (key) {
+        await page.keyboard.press(key);
+      } else {
+        await page.keyboard.down('Control');
+        await page.keyboard.press('c');
+        await page.keyboard.up('Control');
+      }
+      const given = await page.evaluate(() => window.given.splice(0).map(d => Array.from(d, c => c.charCodeAt(0))));
+      assert.deepStrictEqual(given, [bytes, bytes], `${name}: tapped, then typed`);
+    }
+    assert.deepStrictEqual(page.errors, []);
+  });
+});
+
+test('on a phone the Ctrl-C key breaks the run', async () => {
+  await withBrowser(async (browser, server) => {
+    const page = await openTab(browser, phone(844, 390));
+    await page.goto(server.url);
+    await answer(page, cutAt(benchmarkScript(), firstQuestion, '12\x03'), tapped(page));
+    const end = await waitForEnd(page);
+    assert.strictEqual(end.status, 255);
+    assert.strictEqual(end.rows[end.y - 1], 'Zadej typ CPU: 12^C');
+    assert.match(await page.$eval('#state', e => e.textContent), /skoncil, navratovy kod 255/);
   });
 });
