@@ -84,11 +84,17 @@ async function openTab(browser, viewport) {
 
 // The screen as xterm.js holds it: its rows, the cursor's row and column.
 function screen(page) {
+  const empty = { rows: [''], y: 0, x: 0 };
   return page.evaluate(() => {
+    if (!window.term) return { rows: [''], y: 0, x: 0 };
     const b = window.term.buffer.active;
     const rows = [];
     for (let y = 0; y < window.term.rows; y++) rows.push(b.getLine(b.baseY + y).translateToString(true));
     return { rows, y: b.cursorY, x: b.cursorX, status: window.kadlemorStatus };
+  }).catch(e => {
+    // A page being replaced (a reload) has no screen for a moment.
+    if (/context was destroyed|Cannot find context/.test(e.message)) return empty;
+    throw e;
   });
 }
 
@@ -335,4 +341,155 @@ test('on a phone the Ctrl-C key breaks the run', async () => {
     assert.strictEqual(end.rows[end.y - 1], 'Zadej typ CPU: 12^C');
     assert.match(await page.$eval('#state', e => e.textContent), /skoncil, navratovy kod 255/);
   });
+});
+
+test('while it loads the page says so, and keys typed meanwhile reach the program', async () => {
+  await withBrowser(async (browser, server) => {
+    const page = await openTab(browser, desktop(1280, 800));
+    // The program's code comes late, as over a slow line.
+    let release;
+    const held = new Promise(resolve => (release = resolve));
+    await page.setRequestInterception(true);
+    page.on('request', request => {
+      if (request.url().endsWith('/kadlemor.wasm')) {
+        held.then(() => request.continue());
+      } else {
+        request.continue();
+      }
+    });
+    await page.goto(server.url, { waitUntil: 'domcontentloaded' });
+    await page.waitForFunction(() => window.term);
+    await new Promise(r => setTimeout(r, 300));
+    const state = () => page.$eval('#state', e => e.textContent);
+    assert.match(await state(), /^Nacitam program\.\.\. Klavesy stisknute mezitim dostane program, az se spusti\.$/);
+    assert.deepStrictEqual((await screen(page)).rows.filter(r => r !== ''), [], 'nothing on the screen yet');
+    // The intro's key and question 1's answer, typed ahead.
+    await page.click('#terminal');
+    for (const key of ' 10\r') await typed(page)(key);
+    assert.match(await state(), /^Nacitam program/);
+    release();
+    await waitForPrompt(page, 'Zadej frekvenci CPU v MHZ (u Cyrixu a AMD skutecnou): ');
+    assert.strictEqual(await state(), 'Program bezi. Ctrl-C jej ukonci.');
+    assert.deepStrictEqual(page.errors, []);
+  });
+});
+
+// The intro's prompt in xterm.js's buffer, watched at every frame: the
+// time from the start of the navigation (performance.now()).
+function introShown(page) {
+  return page.waitForFunction(() => {
+    const b = window.term && window.term.buffer.active;
+    for (let y = 0; b && y < window.term.rows; y++) {
+      if (b.getLine(b.baseY + y).translateToString(true).startsWith('Stisknete libovolnou klavesu')) {
+        return performance.now();
+      }
+    }
+    return false;
+  }, { polling: 'raf', timeout: 15000 }).then(handle => handle.jsonValue());
+}
+
+// The service worker of the page in control, its cache filled.
+function cached(page) {
+  return page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    return caches.keys();
+  });
+}
+
+test('the time from navigation to the intro on loopback (a figure, not a limit)', async t => {
+  await withBrowser(async (browser, server) => {
+    const first = [];
+    const again = [];
+    for (let round = 0; round < 7; round++) {
+      // A context of its own each round: nothing cached, no service worker.
+      const context = await browser.createBrowserContext();
+      const page = await context.newPage();
+      await page.setViewport(desktop(1280, 800));
+      await page.goto(server.url, { waitUntil: 'domcontentloaded' });
+      first.push(await introShown(page));
+      await cached(page);
+      await page.goto(server.url, { waitUntil: 'domcontentloaded' });
+      again.push(await introShown(page));
+      await context.close();
+    }
+    for (const [what, times] of [['first visit', first], ['again, from the cache', again]]) {
+      times.sort((a, b) => a - b);
+      t.diagnostic(`navigation to the intro, ${what}: median ${times[3].toFixed(0)} ms ` +
+                   `(${times.map(x => x.toFixed(0)).join(', ')} ms)`);
+    }
+  });
+});
+
+test('after one visit the page runs offline, fetched only from its folder, and can be installed', async () => {
+  await withBrowser(async (browser, server) => {
+    const page = await openTab(browser, desktop(1280, 800));
+    const requested = [];
+    page.on('request', request => requested.push(request.url()));
+    await page.goto(server.url);
+    await waitForPrompt(page, introPrompt);
+    const caches = await cached(page);
+    assert.strictEqual(caches.length, 1);
+    assert.match(caches[0], /^kadlemor-[0-9a-f]{16}$/);
+
+    const cdp = await page.createCDPSession();
+    const manifest = await cdp.send('Page.getAppManifest');
+    assert.deepStrictEqual(manifest.errors, []);
+    assert.strictEqual(manifest.url, `${server.url}manifest.webmanifest`);
+    const app = JSON.parse(manifest.data);
+    assert.strictEqual(app.name, 'KADLEMOR');
+    assert.strictEqual(app.display, 'standalone');
+    assert.deepStrictEqual((await cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
+
+    // The network gone: the server down and the browser offline.
+    server.closeAllConnections();
+    await new Promise(resolve => server.close(resolve));
+    await page.setOfflineMode(true);
+    await page.reload();
+    await page.click('#terminal');
+    await answer(page, benchmarkScript(), typed(page));
+    const end = await waitForEnd(page);
+    assert.strictEqual(end.status, 0);
+    assert.match(end.rows.join('\n'), totalLine);
+    // "Run again" offline.
+    await page.click('#again a');
+    await waitForPrompt(page, introPrompt);
+
+    assert.ok(requested.length > 0);
+    for (const url of requested) assert.ok(url.startsWith(server.url), `${url} is of the page's folder`);
+    for (const asked of server.asked) assert.ok(asked.startsWith('/kadlemor/'), `${asked} is of the page's folder`);
+    assert.deepStrictEqual(page.errors, []);
+  });
+});
+
+test('a new version of the page replaces the old one whole, once no page of the old one is open', async () => {
+  const directory = temporaryDirectory();
+  for (const name of fs.readdirSync(pageDir)) fs.copyFileSync(path.join(pageDir, name), path.join(directory, name));
+  await withBrowser(async (browser, server) => {
+    const css = page => page.evaluate(() => fetch('page.css').then(r => r.text()));
+    let page = await openTab(browser, desktop(1280, 800));
+    await page.goto(server.url);
+    const [old] = await cached(page);
+    const oldCss = await css(page);
+
+    // The next build: one file changed, and with it the version.
+    fs.appendFileSync(path.join(directory, 'page.css'), '/* the next version */\n');
+    const worker = path.join(directory, 'sw.js');
+    fs.writeFileSync(worker, fs.readFileSync(worker, 'utf8').replace(/const version = '[0-9a-f]+'/, "const version = 'next'"));
+
+    // Found at the next visit, it waits: the open page keeps its version.
+    await page.reload();
+    await waitForPrompt(page, introPrompt);
+    await page.waitForFunction(async () => (await navigator.serviceWorker.getRegistration()).waiting !== null);
+    assert.strictEqual(await css(page), oldCss);
+    assert.deepStrictEqual((await page.evaluate(() => caches.keys())).sort(), [old, 'kadlemor-next'].sort());
+
+    // The old page closed, the next visit is the new version alone.
+    await page.close();
+    page = await openTab(browser, desktop(1280, 800));
+    await page.goto(server.url);
+    await page.waitForFunction(async () => (await caches.keys()).join() === 'kadlemor-next');
+    assert.match(await css(page), /the next version/);
+    await waitForPrompt(page, introPrompt);
+    assert.deepStrictEqual(page.errors, []);
+  }, directory);
 });
