@@ -493,3 +493,68 @@ test('a new version of the page replaces the old one whole, once no page of the 
     assert.deepStrictEqual(page.errors, []);
   }, directory);
 });
+
+// Every name and text in chromium's accessibility tree of the page.
+async function accessibleTexts(page) {
+  const texts = [];
+  const walk = node => {
+    if (node.name) texts.push(node.name);
+    for (const child of node.children || []) walk(child);
+  };
+  walk(await page.accessibility.snapshot({ interestingOnly: false }));
+  return texts;
+}
+
+// Whether the text shows in the accessibility tree; xterm.js brings the
+// screen's rows there within a second of a change.
+async function readable(page, text, timeout = 5000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    if ((await accessibleTexts(page)).some(t => t.includes(text))) return true;
+    if (Date.now() > until) return false;
+    await new Promise(r => setTimeout(r, 100));
+  }
+}
+
+// axe-core's critical and serious findings on the page; the PC's palette
+// inside the terminal is the program's, so the terminal's cells are left
+// out of the contrast rule alone.
+async function seriousViolations(page) {
+  await page.addScriptTag({ content: axe.source });
+  const found = await page.evaluate(async () => {
+    const all = await window.axe.run(document, { rules: { 'color-contrast': { enabled: false } } });
+    const contrast = await window.axe.run({ exclude: [['#terminal .xterm-rows']] },
+                                          { runOnly: ['color-contrast'] });
+    return all.violations.concat(contrast.violations)
+      .filter(v => v.impact === 'critical' || v.impact === 'serious')
+      .map(v => `${v.id} (${v.impact}): ${v.nodes.map(n => n.target.join(' ')).join(', ')}`);
+  });
+  return found;
+}
+
+test('the screen is read aloud: its text in the accessibility tree, and axe finds nothing serious', async () => {
+  await withBrowser(async (browser, server) => {
+    for (const viewport of [desktop(1280, 800), phone(390, 844)]) {
+      const what = `${viewport.width}x${viewport.height}`;
+      const page = await openTab(browser, viewport);
+      await page.goto(server.url);
+      await page.click('#terminal');
+      await answer(page, [[introPrompt, ' ']], typed(page));
+      await waitForPrompt(page, firstQuestion);
+      assert.ok(await readable(page, 'Zadej typ CPU'), `${what}: question 1 is in the accessibility tree`);
+      for (const key of ['Enter', 'Esc', 'Backspace', 'Ctrl-C']) {
+        assert.ok(await page.$(onScreenKey(key)), `${what}: a button named ${key}`);
+      }
+      assert.deepStrictEqual(await seriousViolations(page), [], `${what}: axe-core's critical and serious findings`);
+
+      // The control that turns it off, and on again.
+      const control = '::-p-aria([name="Text obrazovky pro odecitac obrazovky"][role="checkbox"])';
+      await page.click(control);
+      assert.ok(!(await accessibleTexts(page)).some(t => t.includes('Zadej typ CPU')), `${what}: turned off`);
+      await page.click(control);
+      assert.ok(await readable(page, 'Zadej typ CPU'), `${what}: on again`);
+      assert.deepStrictEqual(page.errors, []);
+      await page.close();
+    }
+  });
+});
