@@ -16,9 +16,12 @@ const theme = {
   brightBlue: '#5555ff', brightMagenta: '#ff55ff', brightCyan: '#55ffff', brightWhite: '#ffffff',
 };
 
-// The screen's text for screen readers, on unless the user turned it off.
+// The screen's text for screen readers, on unless the user turned it off
+// (remembered where the browser keeps the page's storage).
 const reader = document.getElementById('reader');
-reader.checked = localStorage.getItem('kadlemor-reader') !== 'off';
+const stored = { get: () => { try { return localStorage.getItem('kadlemor-reader'); } catch { return null; } },
+                 set: value => { try { localStorage.setItem('kadlemor-reader', value); } catch { /* not kept */ } } };
+reader.checked = stored.get() !== 'off';
 
 const term = new Terminal({
   cols: 80, rows: 25, scrollback: 0, theme, allowProposedApi: true,
@@ -48,7 +51,7 @@ term.textarea.addEventListener('input', event => {
 
 reader.addEventListener('change', () => {
   term.options.screenReaderMode = reader.checked;
-  localStorage.setItem('kadlemor-reader', reader.checked ? 'on' : 'off');
+  stored.set(reader.checked ? 'on' : 'off');
 });
 
 // The PC's 80x25 screen as large as the window allows, its shape kept: the
