@@ -5,7 +5,7 @@
 import { Terminal } from './xterm.js';
 
 Terminal.strings.promptLabel = 'Vstup terminalu';
-Terminal.strings.tooMuchOutput = 'Prilis mnoho textu k predcteni';
+Terminal.strings.tooMuchOutput = 'Prilis mnoho textu k predcteni, radky obrazovky lze projit po jednom';
 
 // The PC's 16 text colours in the terminal's colour order.
 const theme = {
