@@ -6,7 +6,8 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const test = require('node:test');
-const { benchmarkScript, withAnswer, cutAt, runNative, runWeb, temporaryDirectory } = require('./support.js');
+const zlib = require('node:zlib');
+const { benchmarkScript, withAnswer, cutAt, runNative, runWeb, temporaryDirectory, pageDir } = require('./support.js');
 
 const fileOffer = 'Prejete si zapsat vysledek testu do souboru? (A/N): ';
 const printOffer = 'Prejete si vysledek testu vytisknout? (A/N): ';
@@ -117,4 +118,12 @@ test('keys in one burst (a cursor key, Backspace, Ctrl-A) mean what they mean na
   const native = runNative(steps, temporaryDirectory());
   assertSameBytes(web.output, native.output, 'the screens');
   assert.strictEqual(web.status, 0);
+});
+
+test('the page is under 200 kB as a browser fetches it from a server that compresses', () => {
+  let total = 0;
+  for (const name of fs.readdirSync(pageDir)) {
+    total += zlib.gzipSync(fs.readFileSync(path.join(pageDir, name)), { level: 9 }).length;
+  }
+  assert.ok(total < 200 * 1024, `the page is ${total} bytes with gzip`);
 });
