@@ -1,6 +1,7 @@
 #include "report/ResultFile.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -333,6 +334,93 @@ TEST_F(ResultFileTest, ReplacedFileKeepsItsAccessListAndAttributes) {
     EXPECT_EQ(attribute(name, "system.posix_acl_access"), list);
     EXPECT_EQ(attribute(name, "user.note"), "kept");
     EXPECT_EQ(modeOf(name), 0660U);
+}
+
+// Writes the result as the user nobody, with the supplementary group
+// `group`, in a child process; returns the failure's reason, empty where the
+// file was written.
+std::string replaceAsNobody(gid_t group) {
+    int reasonPipe[2];
+    if (::pipe(reasonPipe) != 0) {
+        return "(no pipe)";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(reasonPipe[0]);
+        if (::setgroups(1, &group) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(2);
+        }
+        ReadStatus status = ReadStatus::ok;
+        std::string reason;
+        {
+            PosixFileReplacement disk;
+            ResultFile file(status, disk);
+            writeThirtyOneLines(file, 1);
+            file.close();
+            reason = status == ReadStatus::ok ? "" : "(failed) " + file.failureReason();
+        }
+        const ssize_t ignored = ::write(reasonPipe[1], reason.data(), reason.size());
+        (void)ignored;
+        ::_exit(0);
+    }
+    ::close(reasonPipe[1]);
+    std::string reason;
+    char chunk[256];
+    for (ssize_t n; (n = ::read(reasonPipe[0], chunk, sizeof chunk)) > 0;) {
+        reason.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(reasonPipe[0]);
+    int wstatus = 0;
+    if (child < 0 || ::waitpid(child, &wstatus, 0) != child || !WIFEXITED(wstatus) ||
+        WEXITSTATUS(wstatus) != 0) {
+        return "(the child did not run)";
+    }
+    return reason;
+}
+
+// A user who may write another's file but not give a file away keeps what
+// they may: the group, where they belong to it, and the permissions. An
+// attribute of the old file they may not read is left out, which fails
+// nothing.
+TEST_F(ResultFileTest, AnotherUsersFileKeepsWhatTheUserMayKeep) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "acting as another user needs root";
+    }
+    const gid_t shared = 100;
+    ASSERT_EQ(::chmod(dir().c_str(), 0777), 0);
+    struct Case {
+        const char* what;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        const char* note;  // a user.note attribute, or null
+        uid_t ownerAfter;
+        gid_t groupAfter;
+    };
+    const Case cases[] = {
+        {"root's file in a group the user is in", 0, shared, 0664, nullptr, 65534, shared},
+        {"the user's own file that the user may not read, with an attribute", 65534, 65534, 0200,
+         "unread", 65534, 65534},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        fs::remove(name, ignored);
+        writeFile(name, "old", c.mode);
+        ASSERT_EQ(::chown(name, c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(name, c.mode), 0);
+        if (c.note != nullptr && ::setxattr(name, "user.note", c.note, std::strlen(c.note), 0) != 0) {
+            GTEST_SKIP() << "this file system keeps no extended attributes: " << std::strerror(errno);
+        }
+        EXPECT_EQ(replaceAsNobody(shared), "");
+        struct stat info {};
+        ASSERT_EQ(::stat(name, &info), 0);
+        EXPECT_EQ(info.st_uid, c.ownerAfter);
+        EXPECT_EQ(info.st_gid, c.groupAfter);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+        EXPECT_EQ(testing::readFile(name), expectedFile("    1"));
+        EXPECT_EQ(leftovers(dir()), std::vector<std::string>{});
+    }
 }
 
 struct PlantedLink {
