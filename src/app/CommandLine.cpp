@@ -60,11 +60,30 @@ std::size_t utf8Length(std::string_view text) {
     return length;
 }
 
+// The character of a valid UTF-8 sequence of `length` bytes.
+char32_t decoded(std::string_view text, std::size_t length) {
+    constexpr unsigned char leadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t c = static_cast<unsigned char>(text[0]) & leadBits[length];
+    for (std::size_t i = 1; i < length; ++i) {
+        c = (c << 6) | (static_cast<unsigned char>(text[i]) & 0x3Fu);
+    }
+    return c;
+}
+
+// The controls a terminal acts on without showing them: the C1 controls,
+// and the format controls that hide text or turn its direction round, so
+// that a word could make the rest of its line read backwards.
+bool invisibleControl(char32_t c) {
+    return (c >= 0x80 && c <= 0x9F) || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+}
+
 // A word from the command line as it may stand in one line of a message,
 // with nothing in it a terminal would take as a control: C0 bytes, DEL, the
 // C1 controls (U+0080 to U+009F, and the bytes 0x80 to 0x9F outside valid
-// UTF-8, which 8-bit terminals take as controls themselves) and invalid
-// UTF-8 show as \xHH, and a backslash as \\, so the word can still be told.
+// UTF-8, which 8-bit terminals take as controls themselves), the invisible
+// format controls and invalid UTF-8 show as \xHH for each byte, and a
+// backslash as \\, so the word can still be told.
 std::string printable(std::string_view word) {
     constexpr std::string_view hex = "0123456789ABCDEF";
     std::string out;
@@ -86,8 +105,7 @@ std::string printable(std::string_view word) {
             word.remove_prefix(1);
         } else {
             const std::size_t length = utf8Length(word);
-            // U+0080 to U+009F are C2 80 to C2 9F.
-            const bool control = length == 2 && byte == 0xC2 && static_cast<unsigned char>(word[1]) < 0xA0;
+            const bool control = length != 0 && invisibleControl(decoded(word, length));
             const std::size_t taken = length == 0 ? 1 : length;
             for (std::size_t i = 0; i < taken; ++i) {
                 if (length == 0 || control) {

@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "terminal/SignalHandlers.h"
 #include "terminal/SystemReason.h"
@@ -80,27 +83,53 @@ struct Target {
     struct stat info {};
 };
 
-// Follows the links from the name to where the text must go: each link of
-// the name itself is read relative to the directory it stands in, and the
-// kernel resolves every directory on the way. Looks at every name without
-// opening it, so a FIFO cannot hold the dialogue up. Returns empty where the
-// file may be replaced (or made), otherwise the reason it may not.
+// Walks the name one component at a time, as the kernel would, so that
+// every link on the way meets the rule for shared directories: the name's
+// own links and every directory of a link's text that is itself a link. A
+// link's text takes the link's place in what is left of the path, read from
+// the directory the link stands in. Looks at every name without opening it,
+// so a FIFO cannot hold the dialogue up. Returns empty where the file may be
+// replaced (or made), otherwise the reason it may not.
 std::string resolve(Target& target, std::string_view name) {
     target.directory = openDirectory(AT_FDCWD, ".");
-    target.name = std::string(name);
     if (!target.directory) {
         return systemReason(errno);
     }
+    std::string rest(name);
     std::string text;
-    for (int links = 0;; ++links) {
+    for (int links = 0;;) {
+        if (!rest.empty() && rest.front() == '/') {
+            UniqueFd root = openDirectory(AT_FDCWD, "/");
+            if (!root) {
+                return systemReason(errno);
+            }
+            target.directory = std::move(root);
+            rest.erase(0, rest.find_first_not_of('/'));
+        }
+        const std::size_t slash = rest.find('/');
+        const bool last = slash == std::string::npos;
+        const std::string part = rest.substr(0, slash);
+        rest.erase(0, last ? rest.size() : slash);
+        rest.erase(0, rest.find_first_not_of('/'));
+        if (part.empty() || part == ".") {
+            if (last) {
+                return systemReason(EISDIR);  // the path ends in a directory
+            }
+            continue;
+        }
         struct stat info {};
-        if (::fstatat(target.directory.get(), target.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            return errno == ENOENT ? std::string() : systemReason(errno);
+        if (::fstatat(target.directory.get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (last && errno == ENOENT) {
+                target.name = part;
+                return {};
+            }
+            return systemReason(errno);
         }
         if (S_ISLNK(info.st_mode)) {
             if (links == linkLimit) {
                 return systemReason(ELOOP);
             }
+            ++links;
             struct stat directory {};
             if (::fstat(target.directory.get(), &directory) != 0) {
                 return systemReason(errno);
@@ -108,22 +137,24 @@ std::string resolve(Target& target, std::string_view name) {
             if (!mayFollow(info, directory)) {
                 return systemReason(EACCES);
             }
-            if (!readLink(target.directory.get(), target.name, info, text)) {
+            if (!readLink(target.directory.get(), part, info, text)) {
                 return systemReason(errno);
             }
-            const std::size_t slash = text.rfind('/');
-            if (slash != std::string::npos) {
-                UniqueFd next = openDirectory(target.directory.get(), text.substr(0, slash + 1));
-                if (!next) {
-                    return systemReason(errno);
-                }
-                target.directory = std::move(next);
-                text.erase(0, slash + 1);
+            rest = last ? text : text + "/" + rest;
+            continue;
+        }
+        if (!last) {
+            if (!S_ISDIR(info.st_mode)) {
+                return systemReason(ENOTDIR);
             }
-            if (text.empty()) {
-                return systemReason(EISDIR);  // the link names a directory
+            // Not followed, should a link have taken the directory's place
+            // since the look.
+            UniqueFd next(::openat(target.directory.get(), part.c_str(),
+                                   lookupOnly | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!next) {
+                return systemReason(errno);
             }
-            target.name = text;
+            target.directory = std::move(next);
             continue;
         }
         if (S_ISDIR(info.st_mode)) {
@@ -134,9 +165,10 @@ std::string resolve(Target& target, std::string_view name) {
         }
         // A write-protected file stays protected, as it would against an
         // open for writing.
-        if (::faccessat(target.directory.get(), target.name.c_str(), W_OK, AT_EACCESS) != 0) {
+        if (::faccessat(target.directory.get(), part.c_str(), W_OK, AT_EACCESS) != 0) {
             return systemReason(errno);
         }
+        target.name = part;
         target.exists = true;
         target.info = info;
         return {};
@@ -189,6 +221,68 @@ mode_t createMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return static_cast<mode_t>(0666 & ~mask);
+}
+
+// A file system without extended attributes, or an attribute the program
+// may not read or set (another's namespace, a label only the system sets),
+// is no failure: the file keeps what it can.
+bool refused(int error) {
+    return error == ENOTSUP || error == EOPNOTSUPP || error == EPERM || error == EACCES ||
+           error == EINVAL || error == ENODATA || error == ERANGE;
+}
+
+// The attributes' names, or their values, read through `get` into a buffer
+// that grows while the attributes grow meanwhile; false with errno set.
+template <typename Get>
+bool readAttribute(Get get, std::vector<char>& bytes) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        ssize_t size = get(nullptr, 0);
+        if (size < 0) {
+            return false;
+        }
+        bytes.resize(static_cast<std::size_t>(size));
+        size = get(bytes.data(), bytes.size());
+        if (size >= 0) {
+            bytes.resize(static_cast<std::size_t>(size));
+            return true;
+        }
+        if (errno != ERANGE) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// Copies the old file's extended attributes to the new one, the access
+// control list (system.posix_acl_access) among them, so that those who may
+// use the file now still may. The old file is reached through the
+// directory's descriptor, without being opened or followed.
+std::string copyAttributes(int directory, const std::string& name, int to) {
+    const std::string path = "/proc/self/fd/" + std::to_string(directory) + "/" + name;
+    std::vector<char> names;
+    if (!readAttribute([&](char* room, std::size_t size) { return ::llistxattr(path.c_str(), room, size); },
+                       names)) {
+        // Without the process's own list of files (no /proc) the attributes
+        // cannot be reached, which is the same as having none.
+        return refused(errno) || errno == ENOENT ? std::string() : systemReason(errno);
+    }
+    std::vector<char> value;
+    for (std::size_t at = 0; at < names.size();) {
+        const char* attribute = names.data() + at;
+        at += std::strlen(attribute) + 1;
+        if (!readAttribute([&](char* room, std::size_t size) {
+                return ::lgetxattr(path.c_str(), attribute, room, size);
+            }, value)) {
+            if (refused(errno)) {
+                continue;
+            }
+            return systemReason(errno);
+        }
+        if (::fsetxattr(to, attribute, value.data(), value.size(), 0) != 0 && !refused(errno)) {
+            return systemReason(errno);
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -271,6 +365,11 @@ std::string PosixFileReplacement::takeOverAttributes() {
             // group, which is no failure.
             const int groupKept = ::fchown(fd_.get(), static_cast<uid_t>(-1), group_);
             static_cast<void>(groupKept);
+        }
+        // After the owner, whose change would clear a file capability, and
+        // before the permissions, which then agree with the list's mask.
+        if (std::string reason = copyAttributes(directory_.get(), target_, fd_.get()); !reason.empty()) {
+            return reason;
         }
     }
     if (::fchmod(fd_.get(), mode_) != 0) {

@@ -13,11 +13,12 @@ namespace kadlemor {
 
 // A file in the current directory replaced whole on the disk: the bytes go
 // to a new file beside it, private to its owner while written, which takes
-// the name (and the old file's permissions and owner) only once every byte
-// is on the disk, the directory flushed after. A symbolic link leads to its
-// target, under the kernel's rules for links in shared directories; a name
-// that is not a regular file is refused without being opened. An ending
-// signal meanwhile removes the new file.
+// the name (and the old file's permissions, owner, access control list and
+// extended attributes) only once every byte is on the disk, the directory
+// flushed after. A symbolic link leads to its target, under the kernel's
+// rules for links in shared directories, applied to every link on the way;
+// a name that is not a regular file is refused without being opened. An
+// ending signal meanwhile removes the new file.
 class PosixFileReplacement final : public FileReplacement {
 public:
     // Every write goes through `io`, which must outlive the replacement.
@@ -28,9 +29,10 @@ public:
 
     std::string begin(std::string_view name) override;
     std::string write(std::string_view bytes) override;
-    // Gives the new file the old one's permissions and owner (or those of a
-    // plain create), flushes it to the disk and renames it over the old one,
-    // then flushes the directory so that the rename lasts too.
+    // Gives the new file the old one's permissions, owner and extended
+    // attributes (or the permissions of a plain create), flushes it to the
+    // disk and renames it over the old one, then flushes the directory so
+    // that the rename lasts too.
     std::string commit() override;
     void discard() override;
 

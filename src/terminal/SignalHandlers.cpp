@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -170,14 +172,45 @@ void tidyUp() {
     }
 }
 
-extern "C" void onEnding(int signalNumber) {
-    if (ignoredWhenFound(signalNumber)) {
+// A child told to end gets this long, in steps of `childPollNanoseconds`,
+// before it is killed, well inside the second an ending may take.
+constexpr int childGraceSteps = 30;
+constexpr long childPollNanoseconds = 10'000'000;
+
+// Waits for the fed child to end after tidyUp, and kills it where it ignores
+// SIGTERM, so that no spooler outlives the program. The kill is not waited
+// for: the child cannot outlive it, and its end is reaped by whoever inherits it.
+void endChild() {
+    const pid_t child = fedChild;
+    if (child <= 0) {
         return;
     }
+    for (int step = 0; step < childGraceSteps; ++step) {
+        const pid_t waited = ::waitpid(child, nullptr, WNOHANG);
+        if (waited == child || (waited < 0 && errno != EINTR)) {
+            return;
+        }
+        timespec pause{0, childPollNanoseconds};
+        ::nanosleep(&pause, nullptr);
+    }
+    ::kill(child, SIGKILL);
+}
+
+// Everything an ending or a crash does before the program goes: the
+// terminal is put back before the wait for the child, which may take a while.
+void endRun() {
     tidyUp();
     if (TerminalDevice* device = terminal.load()) {
         device->emergencyRestore();
     }
+    endChild();
+}
+
+extern "C" void onEnding(int signalNumber) {
+    if (ignoredWhenFound(signalNumber)) {
+        return;
+    }
+    endRun();
     ::_exit(128 + signalNumber);
 }
 
@@ -189,10 +222,7 @@ extern "C" void onCrash(int signalNumber) {
         return;
     }
     const int error = errno;
-    tidyUp();
-    if (TerminalDevice* device = terminal.load()) {
-        device->emergencyRestore();
-    }
+    endRun();
     ::raise(signalNumber);
     errno = error;
 }

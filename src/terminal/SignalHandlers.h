@@ -18,10 +18,12 @@ class TerminalDevice;
 //   SIGINT              the break key: sets a flag and does nothing more
 //   SIGWINCH            a resize: recorded for the main path to act on
 //   every other signal  removes the temporary result file, sends SIGTERM to
-//   whose default       a spooler being fed, restores the found settings
-//   action ends the     and sends the end sequence, then ends the program
-//   process (SIGTERM,   at once with 128 + the signal
-//   SIGHUP, SIGQUIT, SIGIO, SIGPWR, the real-time signals, ...)
+//   whose default       a spooler being fed, drops the screen output the
+//   action ends the     terminal has not taken, restores the found settings
+//   process (SIGTERM,   and sends the end sequence; then it gives the
+//   SIGHUP, SIGQUIT,    spooler a moment and SIGKILL, and ends the program
+//   SIGIO, SIGPWR, the  with 128 + the signal
+//   real-time signals, ...)
 //   SIGSEGV, SIGBUS,    the same tidying and restore, then the signal's own
 //   SIGILL, SIGFPE,     default action, so that a core dump is still made
 //   SIGABRT, SIGSYS, SIGTRAP

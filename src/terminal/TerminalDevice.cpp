@@ -187,13 +187,18 @@ void TerminalDevice::restore(bool send, int when) {
     // so there is nothing to put back.
     if (armed_ != 0 && lent_ == 0) {
         char room[64];
-        if (send && stalled_) {
-            writeAtOnce(withOwed(sequences_.end, room, sizeof room));
-        } else if (send) {
+        if (send && !stalled_) {
             // A failing write is ignored, since nothing more can be done for
             // the terminal at this point.
             stalled_ = writeAll(io_, fd_.get(), withOwed(sequences_.end, room, sizeof room),
                                 Interruption::retried, SignalHandlers::breakPending) == WriteEnd::cut;
+        }
+        if (send && stalled_) {
+            // The terminal is not reading. The screen output it has not
+            // taken is dropped, so that the end sequence fits whole behind
+            // what it has, and goes out at once.
+            ::tcflush(fd_.get(), TCOFLUSH);
+            writeAtOnce(withOwed(sequences_.end, room, sizeof room));
         }
         if (stalled_ && when != TCSANOW) {
             // Waiting for a terminal that does not read to drain would never
@@ -222,10 +227,13 @@ void TerminalDevice::gone() {
 bool TerminalDevice::ownsTerminal() const { return ::tcgetpgrp(fd_.get()) == ::getpgrp(); }
 
 // The handlers run with every signal blocked, so a write here that waited
-// for the terminal would hold off every ending too. That is why whatever the
-// terminal does not take at once is dropped.
+// for the terminal would hold off every ending too. So the screen output the
+// terminal has not taken is dropped first: the end sequence then fits in
+// the emptied queue and reaches the terminal whenever it reads again, and
+// the write never waits.
 void TerminalDevice::emergencyRestore() {
     if (armed_ != 0 && lent_ == 0) {
+        ::tcflush(fd_.get(), TCOFLUSH);
         ::tcsetattr(fd_.get(), TCSANOW, &found_);
         char room[64];
         writeAtOnce(withOwed(sequences_.end, room, sizeof room));

@@ -66,7 +66,8 @@ public:
     }
 
     // Puts the found settings back, once only. With `send` the end sequence
-    // goes out first. `when` is passed to tcsetattr, so TCSAFLUSH drops keys
+    // goes out first, whole: where the terminal has stopped reading, after
+    // the screen output it has not taken is dropped. `when` is passed to tcsetattr, so TCSAFLUSH drops keys
     // typed after the last read.
     void restore(bool send, int when);
     // Called when the terminal is gone. It puts the settings back where the
@@ -75,8 +76,9 @@ public:
     [[noreturn]] void gone();
 
     // These three are for the signal handlers and are async-signal-safe.
-    // emergencyRestore puts back the found settings and sends the end
-    // sequence, unless the terminal is already restored or lent.
+    // emergencyRestore drops the screen output the terminal has not taken,
+    // puts back the found settings and sends the end sequence, unless the
+    // terminal is already restored or lent.
     void emergencyRestore();
     // Before a stop, gives the terminal back to the shell as it was found.
     void lend();

@@ -624,6 +624,41 @@ void PtySession::stopOutput() {
     }
 }
 
+namespace {
+
+// The state letter of the process in /proc ('T' when stopped), or 0.
+char processState(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const std::size_t paren = line.rfind(')');
+    return paren != std::string::npos && paren + 2 < line.size() ? line[paren + 2] : '\0';
+}
+
+}  // namespace
+
+void PtySession::fillOutputQueue() {
+    // A write blocked on the full queue holds the terminal's write lock, so
+    // the program is stopped meanwhile; once continued it takes up its write.
+    const auto until = Clock::now() + defaultTimeout;
+    ::kill(pid_, SIGSTOP);
+    while (processState(pid_) != 'T' && Clock::now() < until) {
+        ::usleep(1000);
+    }
+    const int fd = pty_.slave();
+    const int flags = fd >= 0 ? ::fcntl(fd, F_GETFL) : -1;
+    if (flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0) {
+        const char nul = 0;
+        for (int i = 0; i < (1 << 20) && ::write(fd, &nul, 1) == 1; ++i) {
+        }
+        ::fcntl(fd, F_SETFL, flags);
+    }
+    ::kill(pid_, SIGCONT);
+    while (processState(pid_) == 'T' && Clock::now() < until) {
+        ::usleep(1000);
+    }
+}
+
 void PtySession::closeMaster() { pty_.closeMaster(); }
 
 void PtySession::resize(int columns, int rows) {

@@ -168,6 +168,11 @@ public:
     void sendSignal(int signal);
     // Stops the terminal's output (as XOFF does), so every write to it waits.
     void stopOutput();
+    // Writes NUL bytes (which show nothing) to the terminal's output from the
+    // test's own side until the queue takes no more, to the last byte: the
+    // slack the kernel keeps for small writes is used up as well. The
+    // program is stopped meanwhile and continued after.
+    void fillOutputQueue();
     // Closes the master: the terminal is gone (the kernel hangs it up).
     void closeMaster();
     // The window changes its size: the terminal emulator takes the new size

@@ -130,9 +130,9 @@ TEST(Options, EveryOtherWordIsOneLineOnStandardErrorWithStatusTwo) {
 }
 
 // Nothing of the word reaches the user's terminal as a control: C0, DEL,
-// the C1 controls (UTF-8 or single bytes) and broken UTF-8 show as \xHH, a
-// backslash doubled so they can be told apart; valid UTF-8 stays as it is,
-// even where one of its bytes is 0x9B.
+// the C1 controls (UTF-8 or single bytes), the invisible format controls
+// and broken UTF-8 show as \xHH, a backslash doubled so they can be told
+// apart; valid UTF-8 stays as it is, even where one of its bytes is 0x9B.
 TEST(Options, WordsFromOutsideShowEveryControlEscaped) {
     struct Word {
         std::string word;
@@ -152,6 +152,16 @@ TEST(Options, WordsFromOutsideShowEveryControlEscaped) {
         {"-p\xC5\x99\xC3\xADli\xC5\xA1", "-p\xC5\x99\xC3\xADli\xC5\xA1"},  // "příliš"
         {"-\xC4\x9B\xC2\xA0\xF0\x9F\x96\xA8", "-\xC4\x9B\xC2\xA0\xF0\x9F\x96\xA8"},  // ě, no-break space, a printer
         {"-a\\x1B", "-a\\\\x1B"},
+        // The format controls that hide text or turn it round, at each
+        // range's ends; their neighbours show as they are.
+        {"--\xE2\x80\xAEtxt.exe", "--\\xE2\\x80\\xAEtxt.exe"},  // U+202E, right-to-left override
+        {"-\xE2\x80\x8B\xE2\x80\x8F", "-\\xE2\\x80\\x8B\\xE2\\x80\\x8F"},  // U+200B, U+200F
+        {"-\xE2\x80\xAA", "-\\xE2\\x80\\xAA"},                  // U+202A
+        {"-\xE2\x81\xA6\xE2\x81\xA9", "-\\xE2\\x81\\xA6\\xE2\\x81\\xA9"},  // U+2066, U+2069
+        {"-\xEF\xBB\xBFx", "-\\xEF\\xBB\\xBFx"},                // U+FEFF
+        {"-\xE2\x80\x8A\xE2\x80\x90\xE2\x80\xA9\xE2\x80\xAF",
+         "-\xE2\x80\x8A\xE2\x80\x90\xE2\x80\xA9\xE2\x80\xAF"},  // U+200A, U+2010, U+2029, U+202F
+        {"-\xE2\x81\xA5\xE2\x81\xAA\xEF\xBB\xBE", "-\xE2\x81\xA5\xE2\x81\xAA\xEF\xBB\xBE"},  // U+2065, U+206A, U+FEFE
     };
     for (const Word& c : cases) {
         expectAnsweredAtOnce({c.word}, 2, "",

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -205,6 +206,44 @@ TEST_F(Printout, AnEndingSignalEndsTheSpoolerToo) {
         EXPECT_TRUE(s.waitFor([&] { return readFile((lp.dir() / "told").string()) == "TERM\n"; }, 3s))
             << "the spooler was not told to end";
         EXPECT_EQ(s.termiosDifference(), "");
+    }
+}
+
+// The state letter of a process ('Z' for one that has ended but is not yet
+// reaped), or 0 once it is gone.
+char processState(pid_t pid) {
+    const std::string line = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t paren = line.rfind(')');
+    return paren != std::string::npos && paren + 2 < line.size() ? line[paren + 2] : '\0';
+}
+
+// A spooler that ignores SIGTERM does not outlive an ending either: it is
+// killed a moment later, and the program still ends within its second.
+TEST_F(Printout, AnEndingSignalKillsASpoolerThatIgnoresSigterm) {
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        StandInSpooler lp("trap '' TERM HUP\n"
+                          "echo $$ > \"$FAKE_LP_DIR/pid\"\n"
+                          "exec sleep 30\n");
+        PtySession s;
+        ASSERT_TRUE(askForPrintoutOnly(s));
+        ASSERT_TRUE(s.waitFor([&] { return !readFile((lp.dir() / "pid").string()).empty(); })) << dump(s);
+        s.settle();
+        const auto spooler = static_cast<pid_t>(std::stol(readFile((lp.dir() / "pid").string())));
+        s.sendSignal(signal);
+        auto status = s.waitExit(1s);
+        ASSERT_TRUE(status) << "still running a second after the signal" << dump(s);
+        EXPECT_EQ(status->shellStatus(), 128 + signal) << status->describe();
+        EXPECT_EQ(s.termiosDifference(), "");
+        // Killed, it is at most a zombie until whoever inherits it reaps it.
+        const auto until = std::chrono::steady_clock::now() + 3s;
+        while (processState(spooler) != 'Z' && processState(spooler) != '\0' &&
+               std::chrono::steady_clock::now() < until) {
+            ::usleep(10000);
+        }
+        const char state = processState(spooler);
+        EXPECT_TRUE(state == 'Z' || state == '\0') << "the spooler outlived the program: " << state;
+        ::kill(spooler, SIGKILL);
     }
 }
 

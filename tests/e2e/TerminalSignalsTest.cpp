@@ -205,5 +205,60 @@ TEST(StalledTerminal, EndingsDoNotWaitForIt) {
     }
 }
 
+// A terminal that has stopped reading, its output queue full to the last
+// byte, and then reads again: the end sequence comes after whatever of the
+// screen it had taken, so a program after this one shows in the terminal's
+// own colours, wraps at the edge and has its cursor. The screen output it
+// had not taken is gone instead.
+TEST(StalledTerminal, GetsTheEndSequenceOnceItReadsAgain) {
+    struct Case {
+        const char* what;
+        int send;
+        int status;
+    };
+    const Case cases[] = {
+        {"SIGTERM", SIGTERM, 128 + SIGTERM},
+        {"SIGHUP", SIGHUP, 128 + SIGHUP},
+        {"SIGQUIT", SIGQUIT, 128 + SIGQUIT},
+        // Ctrl-C typed would have the kernel drop the output queue itself.
+        {"SIGINT sent", SIGINT, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtySession s;
+        ASSERT_TRUE(s.waitForText(startPrompt)) << dump(s);
+        s.type("\r");
+        ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << dump(s);
+        // Wrong answers, each answered on the screen, until the queue is full.
+        std::string flood;
+        for (int i = 0; i < 400; ++i) {
+            flood += "x\r";
+        }
+        s.typeUnread(flood);
+        const auto until = std::chrono::steady_clock::now() + defaultTimeout;
+        while (blockedInCall(s.pid()) != SYS_write && std::chrono::steady_clock::now() < until) {
+            ::usleep(10000);
+        }
+        ASSERT_EQ(blockedInCall(s.pid()), SYS_write) << "the program never blocked in a write";
+        s.fillOutputQueue();
+
+        s.sendSignal(c.send);
+        auto status = s.waitExitUnread(3s);
+        ASSERT_TRUE(status) << "still waiting for the terminal";
+        EXPECT_EQ(status->shellStatus(), c.status) << status->describe();
+        s.pause(200ms);
+        const std::string end = "\x1b[0m\x1b[?7h\x1b[?25h";
+        const std::string& output = s.output();
+        ASSERT_GE(output.size(), end.size());
+        EXPECT_EQ(output.substr(output.size() - end.size()), end)
+            << "the terminal read last: " << ::testing::PrintToString(output.substr(output.size() - end.size()));
+        EXPECT_EQ(s.termiosDifference(), "");
+
+        s.writeLocally("\r\n" + std::string(static_cast<std::size_t>(s.columns()) + 1, 'W'));
+        EXPECT_EQ(s.row(s.cursor().row), "W") << "autowrap still off" << dump(s);
+        EXPECT_EQ(s.cell(1, s.cursor().row).foreground, -1) << "colours not reset";
+    }
+}
+
 }  // namespace
 }  // namespace kadlemor::e2e

@@ -1,10 +1,12 @@
 #include "report/ResultFile.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -253,6 +255,10 @@ TEST_F(ResultFileTest, NewFileIsPrivateWhileWritten) {
             EXPECT_EQ(mode, 0600U);
         }
         EXPECT_EQ(modeOf(name), c.final);
+        // The look at the umask leaves it as it was, for the next file and
+        // the spooler.
+        const mode_t after = ::umask(c.umask);
+        EXPECT_EQ(after, c.umask);
     }
 }
 
@@ -278,6 +284,143 @@ TEST_F(ResultFileTest, ReplacedFileKeepsItsOwner) {
     EXPECT_EQ(info.st_gid, nogroup);
     EXPECT_EQ(info.st_mode & 07777, 0640U);
     EXPECT_EQ(testing::readFile(name), expectedFile("    1"));
+}
+
+// An access control list as the kernel keeps it in system.posix_acl_access:
+// the owner rw, the user nobody rw, the group r, the mask rw, others nothing.
+std::string nobodyMayWrite() {
+    struct Entry {
+        std::uint16_t tag;
+        std::uint16_t permissions;
+        std::uint32_t id;
+    };
+    const std::uint32_t version = 2;
+    const Entry entries[] = {
+        {0x01, 6, 0xFFFFFFFF},  // the owner
+        {0x02, 6, 65534},       // nobody
+        {0x04, 4, 0xFFFFFFFF},  // the group
+        {0x10, 6, 0xFFFFFFFF},  // the mask
+        {0x20, 0, 0xFFFFFFFF},  // others
+    };
+    std::string bytes(reinterpret_cast<const char*>(&version), sizeof version);
+    bytes.append(reinterpret_cast<const char*>(entries), sizeof entries);
+    return bytes;
+}
+
+std::string attribute(const char* path, const char* attributeName) {
+    char value[256];
+    const ssize_t n = ::getxattr(path, attributeName, value, sizeof value);
+    return n < 0 ? std::string("(") + std::strerror(errno) + ")" : std::string(value, static_cast<std::size_t>(n));
+}
+
+// Those the old file let in may use the new one too: its access control
+// list and its other extended attributes come along, and the permissions
+// still agree with the list.
+TEST_F(ResultFileTest, ReplacedFileKeepsItsAccessListAndAttributes) {
+    writeFile(name, "old", 0640);
+    const std::string list = nobodyMayWrite();
+    if (::setxattr(name, "user.note", "kept", 4, 0) != 0 ||
+        ::setxattr(name, "system.posix_acl_access", list.data(), list.size(), 0) != 0) {
+        GTEST_SKIP() << "this file system keeps no extended attributes or access lists: "
+                     << std::strerror(errno);
+    }
+    ReadStatus status = ReadStatus::ok;
+    PosixFileReplacement disk;
+    ResultFile file(status, disk);
+    writeThirtyOneLines(file, 1);
+    file.close();
+    EXPECT_EQ(status, ReadStatus::ok) << file.failureReason();
+    EXPECT_EQ(testing::readFile(name), expectedFile("    1"));
+    EXPECT_EQ(attribute(name, "system.posix_acl_access"), list);
+    EXPECT_EQ(attribute(name, "user.note"), "kept");
+    EXPECT_EQ(modeOf(name), 0660U);
+}
+
+// Writes the result as the user nobody, with the supplementary group
+// `group`, in a child process; returns the failure's reason, empty where the
+// file was written.
+std::string replaceAsNobody(gid_t group) {
+    int reasonPipe[2];
+    if (::pipe(reasonPipe) != 0) {
+        return "(no pipe)";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(reasonPipe[0]);
+        if (::setgroups(1, &group) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(2);
+        }
+        ReadStatus status = ReadStatus::ok;
+        std::string reason;
+        {
+            PosixFileReplacement disk;
+            ResultFile file(status, disk);
+            writeThirtyOneLines(file, 1);
+            file.close();
+            reason = status == ReadStatus::ok ? "" : "(failed) " + file.failureReason();
+        }
+        const ssize_t ignored = ::write(reasonPipe[1], reason.data(), reason.size());
+        (void)ignored;
+        ::_exit(0);
+    }
+    ::close(reasonPipe[1]);
+    std::string reason;
+    char chunk[256];
+    for (ssize_t n; (n = ::read(reasonPipe[0], chunk, sizeof chunk)) > 0;) {
+        reason.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(reasonPipe[0]);
+    int wstatus = 0;
+    if (child < 0 || ::waitpid(child, &wstatus, 0) != child || !WIFEXITED(wstatus) ||
+        WEXITSTATUS(wstatus) != 0) {
+        return "(the child did not run)";
+    }
+    return reason;
+}
+
+// A user who may write another's file but not give a file away keeps what
+// they may: the group, where they belong to it, and the permissions. An
+// attribute of the old file they may not read is left out, which fails
+// nothing.
+TEST_F(ResultFileTest, AnotherUsersFileKeepsWhatTheUserMayKeep) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "acting as another user needs root";
+    }
+    const gid_t shared = 100;
+    ASSERT_EQ(::chmod(dir().c_str(), 0777), 0);
+    struct Case {
+        const char* what;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        const char* note;  // a user.note attribute, or null
+        uid_t ownerAfter;
+        gid_t groupAfter;
+    };
+    const Case cases[] = {
+        {"root's file in a group the user is in", 0, shared, 0664, nullptr, 65534, shared},
+        {"the user's own file that the user may not read, with an attribute", 65534, 65534, 0200,
+         "unread", 65534, 65534},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        fs::remove(name, ignored);
+        writeFile(name, "old", c.mode);
+        ASSERT_EQ(::chown(name, c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(name, c.mode), 0);
+        if (c.note != nullptr && ::setxattr(name, "user.note", c.note, std::strlen(c.note), 0) != 0) {
+            GTEST_SKIP() << "this file system keeps no extended attributes: " << std::strerror(errno);
+        }
+        EXPECT_EQ(replaceAsNobody(shared), "");
+        struct stat info {};
+        ASSERT_EQ(::stat(name, &info), 0);
+        EXPECT_EQ(info.st_uid, c.ownerAfter);
+        EXPECT_EQ(info.st_gid, c.groupAfter);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+        EXPECT_EQ(testing::readFile(name), expectedFile("    1"));
+        EXPECT_EQ(leftovers(dir()), std::vector<std::string>{});
+    }
 }
 
 struct PlantedLink {
@@ -358,6 +501,93 @@ TEST_F(ResultFileTest, PlantedLinkFurtherOnIsNotFollowedEither) {
     EXPECT_EQ(file.failureReason(), "Permission denied");
     EXPECT_EQ(testing::readFile("important"), "important\n");
     EXPECT_EQ(leftovers(dir()), std::vector<std::string>{});
+}
+
+// The kernel's own rule for links in shared directories switched off for
+// one scope, so that only the program's rule stands; the setting found is
+// put back after. `ready` is false where it cannot be switched.
+class KernelLinkRuleOff {
+public:
+    KernelLinkRuleOff() : found_(testing::readFile(path)) {
+        ready_ = !found_.empty() && (found_ == "0\n" || write("0\n"));
+    }
+    ~KernelLinkRuleOff() {
+        if (ready_ && found_ != "0\n") {
+            write(found_);
+        }
+    }
+    KernelLinkRuleOff(const KernelLinkRuleOff&) = delete;
+    KernelLinkRuleOff& operator=(const KernelLinkRuleOff&) = delete;
+    bool ready() const { return ready_; }
+
+private:
+    static constexpr const char* path = "/proc/sys/fs/protected_symlinks";
+    static bool write(const std::string& value) {
+        std::ofstream out(path);
+        out << value;
+        out.flush();
+        return static_cast<bool>(out);
+    }
+    std::string found_;
+    bool ready_ = false;
+};
+
+// A directory of a link's text may itself be a link, and the rule holds for
+// it too: another user's link in the shared directory, leading to a
+// directory of the user's own, is not followed, whether the text names it
+// from the root or from where the link stands. The kernel's rule is off, so
+// that the kernel would follow it.
+TEST_F(ResultFileTest, PlantedLinkAsADirectoryOfALinkIsNotFollowed) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "planting another user's link needs root";
+    }
+    KernelLinkRuleOff kernelRule;
+    if (!kernelRule.ready()) {
+        GTEST_SKIP() << "fs.protected_symlinks cannot be switched off here";
+    }
+    struct Case {
+        const char* what;
+        std::string text;  // of work/vysledek.txt
+        uid_t plantedBy;   // the owner of shared/evil
+        bool followed;
+    };
+    const std::string absolute = (dir() / "shared/evil/x").string();
+    const Case cases[] = {
+        {"from the root", absolute, 65534, false},
+        {"from where the link stands", "../shared/evil/x", 65534, false},
+        {"through a link of the user's own to the planted one", "../hop/x", 65534, false},
+        {"the user's own link there", absolute, 0, true},
+    };
+    fs::create_directory("shared");
+    ASSERT_EQ(::chmod("shared", 01777), 0);
+    fs::create_directory("private");
+    ASSERT_EQ(::chmod("private", 0700), 0);
+    fs::create_directory("work");
+    fs::create_symlink("shared/evil", "hop");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile("private/x", "private\n", 0600);
+        fs::remove("shared/evil");
+        fs::create_symlink("../private", "shared/evil");
+        ASSERT_EQ(::lchown("shared/evil", c.plantedBy, c.plantedBy), 0);
+        fs::remove("work/vysledek.txt");
+        fs::create_symlink(c.text, "work/vysledek.txt");
+
+        fs::current_path("work");
+        ReadStatus status = ReadStatus::ok;
+        {
+            PosixFileReplacement disk;
+            ResultFile file(status, disk);
+            writeThirtyOneLines(file, 1);
+            file.close();
+            EXPECT_EQ(file.failureReason(), c.followed ? "" : "Permission denied");
+        }
+        fs::current_path(dir());
+        EXPECT_EQ(status, c.followed ? ReadStatus::ok : ReadStatus::failed);
+        EXPECT_EQ(testing::readFile("private/x"), c.followed ? expectedFile("    1") : "private\n");
+        EXPECT_TRUE(fs::is_symlink("work/vysledek.txt"));
+        EXPECT_EQ(leftovers(dir()), std::vector<std::string>{});
+    }
 }
 
 // A link on the way that cannot be read (one of another user's process in
@@ -614,6 +844,21 @@ TEST_F(ResultFileTest, StatusFailedBeforehandKeepsTheOldFile) {
 }
 
 // A file abandoned before its close (the program ends) leaves no trace.
+// A replacement begun again starts afresh: the first new file goes, and
+// only the second takes the name.
+TEST_F(ResultFileTest, ReplacementBegunAgainLeavesNoFirstFile) {
+    writeFile(name, "old", 0644);
+    PosixFileReplacement disk;
+    ASSERT_EQ(disk.begin(name), "");
+    ASSERT_EQ(disk.write("first"), "");
+    ASSERT_EQ(disk.begin(name), "");
+    EXPECT_EQ(leftovers(dir()).size(), 1U);
+    ASSERT_EQ(disk.write("second"), "");
+    ASSERT_EQ(disk.commit(), "");
+    EXPECT_EQ(testing::readFile(name), "second");
+    EXPECT_EQ(leftovers(dir()), std::vector<std::string>{});
+}
+
 TEST_F(ResultFileTest, UnfinishedFileIsRemoved) {
     writeFile(name, "old", 0644);
     IoStatus status = IoStatus::ok;

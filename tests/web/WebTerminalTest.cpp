@@ -237,6 +237,27 @@ TEST(WebTerminal, ANewSizeWakesTheWaitAndTheCursorIsAskedAgain) {
     EXPECT_FALSE(terminal.takeResize(size, cursor));
 }
 
+// A page made only wider, or only taller, is resized all the same.
+TEST(WebTerminal, ANewWidthAloneOrHeightAloneIsANewSize) {
+    const ScreenSize cases[] = {{100, 25}, {80, 40}};
+    for (const ScreenSize& now : cases) {
+        SCOPED_TRACE(std::to_string(now.columns) + " by " + std::to_string(now.rows));
+        ScriptedHost host;
+        host.send(1, std::string(answers));
+        WebTerminal terminal(host);
+        terminal.startCursor();
+        host.setSize(now);
+        Key key;
+        EXPECT_EQ(terminal.readKey(key), KeyResult::interrupted);
+        host.send(host.now() + 50, "\x1b[3;7R\x1b[?1;2c");
+        ScreenSize size;
+        std::optional<CellPosition> cursor;
+        ASSERT_TRUE(terminal.takeResize(size, cursor));
+        EXPECT_EQ(size.columns, now.columns);
+        EXPECT_EQ(size.rows, now.rows);
+    }
+}
+
 TEST(WebTerminal, TheEndSendsTheEndSequenceThenEndsWithTheStatus) {
     ScriptedHost host;
     WebTerminal terminal(host);
