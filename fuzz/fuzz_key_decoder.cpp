@@ -4,7 +4,7 @@
 // reply, or nothing) when its last byte arrives: none of its bytes may turn
 // into typed characters, whatever came before it.
 //
-// Strings nobody asked for (OSC, DCS) and X10 mouse reports, with payloads
+// Strings nobody asked for (OSC, DCS, APC, PM, SOS) and X10 mouse reports, with payloads
 // from the input, must give no event at all and leave nothing pending, but
 // for the one background colour answer while it is expected; and while the
 // start-up answers are owed, an answer split after its ESC by any gap is
@@ -108,6 +108,12 @@ constexpr Planted planted[] = {
     {"\x1bP1$r0;1m\x1b\\", Planted::Means::nothing, 0},
     {"\x1bP>|xterm(380)\x1b\\", Planted::Means::nothing, 0},
     {"\x1b]11;rgb:00\x18", Planted::Means::nothing, 0},
+    {"\x1b[?2004;2$y", Planted::Means::nothing, 0},
+    {"\x1b[2004;2$y", Planted::Means::nothing, 0},
+    {"\x1b[2$", Planted::Means::key, 82},
+    {"\x1b_Gi=1;OK\x1b\\", Planted::Means::nothing, 0},
+    {"\x1b^note\x1b\\", Planted::Means::nothing, 0},
+    {"\x1bXsos\x07", Planted::Means::nothing, 0},
     {"\x1b[M !5", Planted::Means::nothing, 0},
     {"\x1b[M\xff\xfe\xfd", Planted::Means::nothing, 0},
     // Split after the ESC (at the 0x01) by a long gap (see plantSplit).
@@ -287,6 +293,7 @@ public:
                     "a string or mouse report gave an event");
         }
         require(!decoder_.deadline(), "a string or mouse report left bytes pending after its end");
+
     }
 
     void pass(Millis gap, bool callTimeout) {
@@ -324,6 +331,9 @@ private:
                 background_ = false;
             }
         }
+        // A string that began as the answer ends it, well formed or not,
+        // also where the noise made one.
+        background_ = background_ && decoder_.backgroundOwed();
         if (queries_ == 0 && !background_) {
             owedUntil_.reset();
         }

@@ -232,8 +232,12 @@ void Console::showMove(std::uint8_t byte) {
     }
 }
 
+// On the black screen the row is made black up to its end first, unless a
+// glyph written earlier (before a CR) still stands there.
 void Console::showLineEnd() {
-    renderer_.eraseRestOfRow(pending_, attribute_);
+    if (screen_.blankFromCursor()) {
+        renderer_.eraseRestOfRow(pending_, attribute_);
+    }
     showMove(13);
     showMove(10);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "console/Terminal.h"
 
@@ -36,7 +36,8 @@ public:
     }
 
 private:
-    std::array<Key, capacity> keys_{};
+    // On the heap: the session may live on a small stack.
+    std::unique_ptr<Key[]> keys_ = std::make_unique<Key[]>(capacity);
     std::size_t first_ = 0;
     std::size_t count_ = 0;
 };

@@ -338,7 +338,8 @@ bool KeyDecoder::continuesReply(std::uint8_t byte) const {
         }
         return byte == static_cast<std::uint8_t>(backgroundAnswer[sequenceLength_]);
     case State::stringEscape:
-        return byte == '\\';
+        // ST, or the ESC [ of the attributes after an answer cut short.
+        return byte == '\\' || byte == '[';
     case State::ground:
     case State::csiBracket:
     case State::ss3:
@@ -447,7 +448,11 @@ void KeyDecoder::feed(std::uint8_t byte, Millis now, InputSink& out) {
             finishString(out);  // ST
             return;
         }
-        // The ESC cuts the string off and begins whatever comes next.
+        // The ESC cuts the string off and begins whatever comes next; an
+        // introducer with nothing behind it was an Alt key.
+        if (sequenceLength_ == 0 && !overlong_) {
+            out.take(twoPart(altScanCode(introducer_)));
+        }
         clear();
         startSequence(State::escape);
         escapeByte(byte, out);

@@ -46,7 +46,7 @@ TEST(LineInput, EditingKeys) {
         {"Ctrl-A is Esc", {"abc\x01\r"}, "", ""},
         {"control keys are ignored", {"a\tb\x1a\x03\x1c\x02\r"}, "ab", "ab"},
         {"the 127th printable key is ignored", {full + "xyz\r"}, full, full.substr(0, 80)},
-        {"bytes above 127 are characters", {"\x82\xFF\r"}, "\x82\xFF", "\x82\xFF"},
+        {"characters above 127 are their code-page-437 bytes", {"\xc3\xa9\xc2\xa0\r"}, "\x82\xFF", "\x82\xFF"},
         {"Ctrl-F types the previous line again", {"12\r", "\x06\r"}, "12", "12"},
         {"Ctrl-F goes on behind typed text", {"1234\r", "ab\x06\r"}, "ab34", "ab34"},
         {"Ctrl-F types the blanks of the previous line too", {"1 2  3\r", "\x06\r"}, "1 2  3", "1 2  3"},
@@ -85,7 +85,6 @@ TEST(LineInput, EscErasesAFullLineOnOneRow) {
         terminal.type(std::string(126, 'm'));
         terminal.type(key);
         terminal.type("d\r");
-        console.discardRestOfLine();
         EXPECT_EQ(typedLine(console), "d");
         EXPECT_EQ(screenRow(console, 1), "d");
         console.flush();
@@ -114,7 +113,6 @@ TEST(LineInput, BackspaceDoesNotCrossARowBoundary) {
     MemoryTerminal terminal({80, 25}, start);
     Console console(terminal.session());
     terminal.type(std::string(81, 'a') + "\b\b\r");
-    console.discardRestOfLine();
     EXPECT_EQ(typedLine(console), std::string(79, 'a'));
     EXPECT_EQ(screenRow(console, 1), std::string(80, 'a'));
     EXPECT_EQ(screenRow(console, 2), "");
@@ -142,19 +140,20 @@ TEST(LineInput, KeysTypedAheadAreEchoedWithTheNextWait) {
     Console console(terminal.session());
     console.setColour(15);
     console.writeText("P: ");
-    // A whole answer arrived in one read: taking its keys is no wait, so
-    // nothing goes out until the program waits for the next key.
-    terminal.typeAhead("12\r");
+    // A whole answer and a key arrived in one read: taking the keys after
+    // the first is no wait, so their echo goes out at the next real wait.
+    terminal.typeAhead("12\rx");
     EXPECT_EQ(console.readWholeNumber(), 12);
     console.discardRestOfLine();
-    EXPECT_EQ(terminal.writeCount(), 0u);
     console.writeText("Q: ");
-    terminal.type("x");
+    EXPECT_EQ(console.waitForKey(), 'x');
+    EXPECT_EQ(terminal.writes(), (std::vector<std::string>{"\x1b[0;97mP: "}));
+    terminal.type("z");
     console.waitForKey();
-    EXPECT_EQ(terminal.writes(), (std::vector<std::string>{"\x1b[0;97mP: 12\r\nQ: "}));
+    EXPECT_EQ(terminal.writes(), (std::vector<std::string>{"\x1b[0;97mP: ", "12\r\nQ: "}));
 }
 
-// Keys typed ahead are taken as a run; what the console shows and reads
+// Keys typed ahead arrive in one read; what the console shows and reads
 // must be what the same keys give typed one at a time.
 TEST(LineInput, ARunTypedAheadGivesWhatSingleKeysGive) {
     const std::string full(126, 'w');
@@ -181,16 +180,12 @@ TEST(LineInput, ARunTypedAheadGivesWhatSingleKeysGive) {
             MemoryTerminal terminal({80, 25}, {1, 1});
             Console console(terminal.session());
             console.setColour(14);
-            for (char k : c.keys) {
-                const std::string key(1, k);
-                if (ahead == 1) {
-                    terminal.typeAhead(key);
-                } else {
-                    terminal.type(key);
-                }
+            if (ahead == 1) {
+                terminal.typeAhead(c.keys);
+            } else {
+                terminal.type(c.keys);
             }
             for (const std::string& line : c.lines) {
-                console.discardRestOfLine();
                 EXPECT_EQ(typedLine(console), line);
             }
             EXPECT_EQ(console.waitForKey(), c.nextKey);

@@ -39,8 +39,10 @@ TEST(TerminalTraits, WhatEachKindOfTerminalIsSent) {
          "AB\r\n\xE2\x95\x94" "cde\r\nf\r\n12\b \b^C\r\n"},
         {"no escapes, no colour, no UTF-8", {false, false, false},
          "AB\r\n+cde\r\nf\r\n12\b \b^C\r\n"},
-        {"usual, light background: black from the first colour on", {true, true, true},
-         "\x1b[0;40;97mA\x1b[91;5mB\x1b[H\x1b[2J\x1b[97;25m\xE2\x95\x94" "cde\r\nf\r\n12\b \b^C\r\n", true},
+        {"usual, light background: black from the first colour on, each line end erasing its row",
+         {true, true, true},
+         "\x1b[0;40;97mA\x1b[91;5mB\x1b[H\x1b[2J\x1b[97;25m\xE2\x95\x94" "cde\r\nf\x1b[K\r\n12\b \b^C\x1b[K\r\n",
+         true},
         {"no colour, light background: nothing changes", {true, false, true},
          "AB\x1b[H\x1b[2J\xE2\x95\x94" "cde\r\nf\r\n12\b \b^C\r\n", true},
         {"no escapes, light background: nothing changes", {true, true, false},
@@ -68,9 +70,10 @@ TEST(TerminalTraits, WhatEachKindOfTerminalIsSent) {
 
 // Without escapes the clear sends a line end, so the model takes one too:
 // the old rows stay, scrolled on the bottom row, the cursor in column 1
-// below. The bytes played back show the model's cells and cursor.
+// below. The bytes played back show the model's cells and cursor. Nothing is
+// asked, so the start is column 1 of the bottom row.
 TEST(TerminalTraits, WithoutEscapesTheClearIsALineEndInTheModelToo) {
-    const CellPosition start{5, 25};
+    const CellPosition start{1, 25};
     MemoryTerminal terminal({80, 25}, start);
     terminal.setTraits({true, true, false});
     Console console(terminal.session());
@@ -79,7 +82,7 @@ TEST(TerminalTraits, WithoutEscapesTheClearIsALineEndInTheModelToo) {
     console.clearScreen();
     EXPECT_EQ(console.cursor().column, 1);
     EXPECT_EQ(console.cursor().row, 25);
-    EXPECT_EQ(screenRow(console, 24), std::string(4, ' ') + "xy");
+    EXPECT_EQ(screenRow(console, 24), "xy");
     EXPECT_EQ(console.cell(1, 25).attribute, 12);
     console.writeText("after");
     console.flush();
@@ -87,7 +90,7 @@ TEST(TerminalTraits, WithoutEscapesTheClearIsALineEndInTheModelToo) {
     screen.play(terminal.output());
     EXPECT_EQ(screen.cursor().column, console.cursor().column);
     EXPECT_EQ(screen.cursor().row, console.cursor().row);
-    EXPECT_EQ(screen.at(5, 24).glyph, U'x');
+    EXPECT_EQ(screen.at(1, 24).glyph, U'x');
     EXPECT_EQ(screen.at(1, 25).glyph, U'a');
     EXPECT_EQ(terminal.output().find('\x1b'), std::string::npos);
 }

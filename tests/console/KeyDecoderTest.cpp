@@ -535,8 +535,9 @@ TEST(KeyDecoder, BackgroundAnswerInEveryFormAndNothingElse) {
         {"\x1b]11;rgb:zz\x07\x1b]11;rgb:0/0/0\x07" "a", "97"},
         // In the order the terminal answers, around the other two
         {"\x1b[12;5R\x1b]11;rgb:ffff/ffff/ffff\x1b\\\x1b[?62;22c", "CPR12;5 BGffff/ffff/ffff DA"},
-        // After the sentinel nothing is owed any more
-        {"\x1b[?62c\x1b]11;rgb:ffff/ffff/ffff\x07" "a", "DA 97"},
+        // A multiplexer answers the attributes itself: the colour of the
+        // terminal outside still comes as the answer
+        {"\x1b[?62c\x1b]11;rgb:ffff/ffff/ffff\x07" "a", "DA BGffff/ffff/ffff 97"},
         // Aborted by CAN, or cut off by ESC: no colour; still expected
         {"\x1b]11;rgb:ffff/ffff/ffff\x18\x1b]11;rgb:1/2/3\x07", "BG1/2/3"},
         {"\x1b]11;rgb:ffff/ffff/ffff\x1b[A", "0:72"},

@@ -71,7 +71,10 @@ public:
     // Bytes the terminal sends at `at`.
     void at(Millis at, std::string bytes) { timed_.emplace(at, Arrival::ofBytes(std::move(bytes))); }
     void at(Millis at, Signal signal, ScreenSize size = {}) { timed_.emplace(at, Arrival::ofSignal(signal, size)); }
-    // What arrives at the next wait after everything due, whatever the time.
+    // What arrives next after everything due, typingGap after the last
+    // arrival or timeout: keys a person types are farther apart than the Esc
+    // timeout.
+    static constexpr Millis typingGap = 100;
     void next(Arrival arrival) { untimed_.push_back(std::move(arrival)); }
     void nextBytes(std::string bytes) { next(Arrival::ofBytes(std::move(bytes))); }
     // Pending at once, before the next wait.
@@ -145,10 +148,14 @@ private:
         if (!timed_.empty() && timed_.begin()->first <= now_) {
             return popTimed();
         }
-        if (!untimed_.empty()) {
+        if (!untimed_.empty() && (!until || *until >= now_ + typingGap)) {
+            now_ += typingGap;
             Arrival arrival = std::move(untimed_.front());
             untimed_.pop_front();
             return arrival;
+        }
+        if (!untimed_.empty()) {
+            return std::nullopt;
         }
         if (!timed_.empty() && (!until || timed_.begin()->first <= *until)) {
             now_ = std::max(now_, timed_.begin()->first);

@@ -28,6 +28,7 @@ TEST_F(PtyFixture, StopHandsTheTerminalBackAndForegroundContinuingTakesItAgain) 
                 ::setpgid(0, 0);
                 makeForeground(tty, ::getpgrp());
                 auto terminal = openOrExit();
+                terminal->startCursor();
                 say("job " + std::to_string(::getpid()));
                 Key key;
                 for (;;) {
@@ -65,7 +66,7 @@ TEST_F(PtyFixture, StopHandsTheTerminalBackAndForegroundContinuingTakesItAgain) 
         ::kill(job, stop);
         ASSERT_TRUE(eventually([&] { return processState(job) == 'T'; }));
         expectRestored();
-        ASSERT_TRUE(screenShows("\x1b[?7l\x1b[0m\x1b[?7h\x1b[?25h"));
+        ASSERT_TRUE(screenShows("\x1b[0m\x1b[?7h\x1b[?25h"));
 
         // `bg`: running, but the terminal stays the shell's.
         tell('b');
@@ -75,7 +76,7 @@ TEST_F(PtyFixture, StopHandsTheTerminalBackAndForegroundContinuingTakesItAgain) 
         ::usleep(100000);
         drainQuietly();
         expectRestored();
-        EXPECT_EQ(screen_, "\x1b[?7l\x1b[0m\x1b[?7h\x1b[?25h");
+        EXPECT_EQ(screen_, "\x1b[?7l" + startQuery + "\x1b[0m\x1b[?7h\x1b[?25h");
 
         // `fg`: raw again, and the keys come through, Ctrl-Z as a byte.
         tell('f');
@@ -87,7 +88,8 @@ TEST_F(PtyFixture, StopHandsTheTerminalBackAndForegroundContinuingTakesItAgain) 
         EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
         EXPECT_EQ(raw.c_oflag & OPOST, 0u);
         EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
-        ASSERT_TRUE(screenShows("\x1b[?25h\x1b[?7l"));
+        // The run's start again, and the cursor asked as after a resize.
+        ASSERT_TRUE(screenShows("\x1b[?25h\x1b[?7l\x1b[6n\x1b[c"));
         // Once, and only for the continue that took the terminal back.
         EXPECT_EQ(heard(), "resumed");
         type("x\x1a");
