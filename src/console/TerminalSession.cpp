@@ -41,14 +41,14 @@ CellPosition TerminalSession::start() {
         return *start_;
     }
     std::optional<CellPosition> found = link_.knownCursor();
-    black_ = traits_.colour;
+    black_ = traits_.colour && traits_.escapes;
     if (found) {
         link_.write(sequences_.autowrapOff);
     } else if (traits_.escapes) {
         std::string bytes(sequences_.autowrapOff);
         bytes += sequences_.startQuery;
         found = ask(bytes, traits_.colour);
-        black_ = traits_.colour && !(background_ && !isLight(*background_));
+        black_ = black_ && !(background_ && !isLight(*background_));
     }
     start_ = found.value_or(CellPosition{1, size_.rows});
     start_->column = std::clamp(start_->column, 1, size_.columns);

@@ -131,6 +131,44 @@ void reportKeysAndResizes(OpenTerminal& terminal, const std::function<void(const
     }
 }
 
+// SIGSTOP cannot be caught, so the program cannot lend the terminal first;
+// the shell then puts its own settings in. The continue in the foreground
+// puts the run's mode back all the same, and one that follows no stop
+// changes nothing.
+TEST_F(PtyFixture, AContinueAfterAStopThatCannotBeCaughtTakesRawModeBack) {
+    spawn([&] {
+        auto terminal = openOrExit();
+        say("ready");
+        Key key;
+        for (;;) {
+            if (terminal->readKey(key) != KeyResult::key) {
+                if (terminal->takeResumed()) {
+                    say("resumed");
+                }
+                continue;
+            }
+            say(keyText(key));
+            if (key.code == 'q') {
+                terminal->endProgram(7);
+            }
+        }
+    });
+    ASSERT_EQ(heard(), "ready");
+    ::kill(pid_, SIGSTOP);
+    ASSERT_TRUE(eventually([&] { return processState(pid_) == 'T'; }));
+    ASSERT_EQ(::tcsetattr(master_, TCSANOW, &before_), 0);
+    ::kill(pid_, SIGCONT);
+    ASSERT_TRUE(eventually([&] { return (now().c_lflag & (ICANON | ECHO)) == 0; }));
+    EXPECT_EQ(heard(), "resumed");
+    ASSERT_TRUE(screenShows("\x1b[?7l\x1b[6n\x1b[c")) << "the run's start again, and the cursor asked";
+    type("x");
+    EXPECT_EQ(heard(), "120:0");
+    ::kill(pid_, SIGCONT);
+    type("q");
+    EXPECT_EQ(heard(), "113:0") << "a continue without a stop is no resume";
+    EXPECT_EQ(waitChild().status, 7);
+}
+
 // A resize wakes the key wait; taking it reads the new size and asks the
 // cursor as at the start: a burst of resizes is one query, keys typed
 // meanwhile keep their order, the answers never become keys, an answer
