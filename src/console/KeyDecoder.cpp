@@ -412,6 +412,15 @@ void KeyDecoder::breakOff(std::uint8_t byte, InputSink& out) {
 }
 
 void KeyDecoder::feed(std::uint8_t byte, Millis now, InputSink& out) {
+    if (state_ == State::ground) {
+        // Nothing pending to settle or hold: most bytes of a paste.
+        if (owedUntil_ && now >= *owedUntil_) {
+            timeout(now, out);
+        }
+        lastByte_ = now;
+        ground(byte, out);
+        return;
+    }
     timeout(now, out);
     if (mayBecomeReply() && now >= lastByte_ + escapeTimeout && !continuesReply(byte)) {
         // Held only for an answer that this byte cannot continue.
