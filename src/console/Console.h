@@ -36,8 +36,7 @@ namespace kadlemor {
 // the bottom row) and keeps agreeing with what the terminal shows.
 class Console final : public OutputChannel {
 public:
-    // The line sizes are the line editor's, because it builds the lines.
-    static constexpr std::size_t lineCapacity = LineEditor::capacity;
+    // The line's size is the line editor's, because it builds the lines.
     static constexpr std::size_t maxTypedCharacters = LineEditor::maxTyped;
 
     explicit Console(TerminalSession& session);
@@ -47,9 +46,9 @@ public:
     void writeText(std::string_view text) override;
     void endLine() override;
     std::uint8_t waitForKey();
-    // Hands every pending byte to the terminal in one write. This happens
-    // before each key wait and after the break key's "^C". The owner of the
-    // console calls it at the end of the run, and the report calls it before
+    // Hands every pending byte to the terminal in one write, as the session
+    // does before each key wait. It follows the break key's "^C"; the owner
+    // of the console calls it at the end of the run, and the report before
     // the result file or the printer may block, so that the screen is up to
     // date meanwhile.
     void flush();

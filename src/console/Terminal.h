@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+// The values both sides of the terminal seam speak in.
+
 namespace kadlemor {
 
 // One key press as the PC keyboard reports it: a character code, and for keys
