@@ -462,7 +462,6 @@ void KeyDecoder::feed(std::uint8_t byte, Millis now, InputSink& out) {
         if (sequenceLength_ == 0 && !overlong_) {
             out.take(twoPart(altScanCode(introducer_)));
         }
-        clear();
         startSequence(State::escape);
         escapeByte(byte, out);
         return;
