@@ -548,8 +548,8 @@ private:
 // ---------------------------------------------------------------------------
 // The three programs.
 
-const char* const introPrompt = "Stisknete libovolnou klavesu pro zacatek testu...\r\n";
-const char* const closingPrompt = "Program muzete ukoncit stiskem libovolne klavesy...\r\n";
+const char* const introPrompt = "Stisknete libovolnou klavesu pro zacatek testu...";
+const char* const closingPrompt = "Program muzete ukoncit stiskem libovolne klavesy...";
 
 // The 25 answers, question 6 included (answer 2 at question 5), then both
 // offers declined.

@@ -7,6 +7,7 @@
 #include "app/CommandLine.h"
 #include "app/Process.h"
 #include "terminal/PosixTerminal.h"
+#include "console/TerminalSession.h"
 #include "questionnaire/TestRun.h"
 #include "system/PosixFileReplacement.h"
 #include "system/PrinterChannel.h"
@@ -38,13 +39,14 @@ int main(int argc, char** argv) {
             tellFailure("program potrebuje terminal (" + reason + ")");
             return 1;
         }
-        TestRun run(*terminal);
+        TerminalSession session(*terminal);
+        TestRun run(session);
         // The printer is opened before anything is shown and lives as long
         // as the run.
         PrinterChannel printer(run.console().status());
         PosixFileReplacement resultFile;
         run.run(printer, resultFile);
-        terminal->endProgram(0);
+        terminal->end(0);
     } catch (const std::bad_alloc&) {
         // A huge terminal under a small address space can leave the cell
         // model or a buffer without memory. The terminal is put back as it

@@ -123,6 +123,16 @@ Cell Screen::cell(int column, int row) const {
     return Cell{' ', stored.blankAt(column)};
 }
 
+bool Screen::blankFromCursor() const {
+    const Row& row = rows_[storedRow(cursor_.row)];
+    for (auto at = static_cast<std::size_t>(cursor_.column - 1); at < row.stored(); ++at) {
+        if (row.characters[at] != ' ') {
+            return false;
+        }
+    }
+    return true;
+}
+
 ScreenEffect Screen::move(std::uint8_t byte, TextAttribute attribute) {
     switch (byte) {
     case 13:

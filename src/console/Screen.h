@@ -55,6 +55,9 @@ public:
     // the bottom row scrolls in a row of blanks in `attribute`. Any other
     // byte is a glyph and goes through putGlyphs.
     ScreenEffect move(std::uint8_t byte, TextAttribute attribute);
+    // Whether no glyph but a blank is written from the cursor to the end of
+    // its row, so that erasing it loses nothing.
+    bool blankFromCursor() const;
     // Returns how many glyphs fit from the cursor to the end of its row.
     std::size_t roomInRow() const { return static_cast<std::size_t>(size_.columns - cursor_.column + 1); }
     // Puts glyphs into the cells from the cursor on: at most roomInRow() of

@@ -43,7 +43,7 @@ constexpr std::string_view startPrompt = "Stisknete libovolnou klavesu pro zacat
 
 }  // namespace
 
-TestRun::TestRun(Terminal& terminal) : console_(terminal), engine_(console_) {}
+TestRun::TestRun(TerminalSession& session) : console_(session), engine_(console_) {}
 
 void TestRun::showIntro() {
     console_.setColour(lightBlue);

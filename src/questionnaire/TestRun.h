@@ -11,7 +11,7 @@ namespace kadlemor {
 // One run of the test, from the intro screen to the final screen's key.
 class TestRun {
 public:
-    explicit TestRun(Terminal& terminal);
+    explicit TestRun(TerminalSession& session);
 
     // The printer and the file replacement belong to the caller, which opens
     // the printer before anything is shown and keeps both as long as the run.

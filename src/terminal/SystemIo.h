@@ -18,12 +18,9 @@ namespace kadlemor {
 // takes the same path.
 class SystemIo {
 public:
-    // One read(2).
     virtual ssize_t read(int fd, char* bytes, std::size_t length) = 0;
-    // One write(2).
     virtual ssize_t write(int fd, const char* bytes, std::size_t length) = 0;
-    // One ppoll(2): `limit` null waits without one, `mask` null keeps the
-    // signal mask.
+    // `limit` null waits without one, `mask` null keeps the signal mask.
     virtual int poll(pollfd* fds, nfds_t count, const timespec* limit, const sigset_t* mask) = 0;
 
 protected:

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/TerminalSession.h"
 #include "questionnaire/TestRun.h"
 #include "system/PosixFileReplacement.h"
 #include "web/BrowserPrinter.h"
@@ -82,11 +83,12 @@ int main() {
     ::umask(022);
     PageHost host;
     WebTerminal terminal(host);
-    TestRun run(terminal);
+    TerminalSession session(terminal);
+    TestRun run(session);
     BrowserPrinter printer(run.console().status(), host);
     // The file goes to the page's file system (MEMFS), where the page
     // watches for it, by the same calls as on Linux.
     PosixFileReplacement resultFile;
     run.run(printer, resultFile);
-    terminal.endProgram(0);
+    terminal.end(0);
 }

@@ -17,12 +17,14 @@ using testing::MemoryTerminal;
 using testing::screenRow;
 using testing::ProgramEnded;
 
-std::string typedLine(const Console& console) {
-    const auto& buffer = console.lineBuffer();
-    EXPECT_GE(console.lineLength(), 2u);
-    EXPECT_EQ(buffer[console.lineLength() - 2], 13);
-    EXPECT_EQ(buffer[console.lineLength() - 1], 10);
-    return {reinterpret_cast<const char*>(buffer.data()), console.lineLength() - 2};
+// The line as stored, read back a character at a time up to its CR LF.
+std::string typedLine(Console& console) {
+    std::string line;
+    for (std::uint8_t c = console.readCharacter(); c != 13; c = console.readCharacter()) {
+        line += static_cast<char>(c);
+    }
+    EXPECT_EQ(console.readCharacter(), 10);
+    return line;
 }
 
 struct LineCase {
@@ -44,7 +46,7 @@ TEST(LineInput, EditingKeys) {
         {"Ctrl-A is Esc", {"abc\x01\r"}, "", ""},
         {"control keys are ignored", {"a\tb\x1a\x03\x1c\x02\r"}, "ab", "ab"},
         {"the 127th printable key is ignored", {full + "xyz\r"}, full, full.substr(0, 80)},
-        {"bytes above 127 are characters", {"\x82\xFF\r"}, "\x82\xFF", "\x82\xFF"},
+        {"characters above 127 are their code-page-437 bytes", {"\xc3\xa9\xc2\xa0\r"}, "\x82\xFF", "\x82\xFF"},
         {"Ctrl-F types the previous line again", {"12\r", "\x06\r"}, "12", "12"},
         {"Ctrl-F goes on behind typed text", {"1234\r", "ab\x06\r"}, "ab34", "ab34"},
         {"Ctrl-F types the blanks of the previous line too", {"1 2  3\r", "\x06\r"}, "1 2  3", "1 2  3"},
@@ -60,10 +62,12 @@ TEST(LineInput, EditingKeys) {
     };
     for (const LineCase& c : cases) {
         MemoryTerminal terminal({80, 25}, {1, 1});
-        Console console(terminal);
+        Console console(terminal.session());
         for (const std::string& keys : c.lines) {
             terminal.type(keys);
-            console.discardRestOfLine();  // takes one whole line
+            if (&keys != &c.lines.back()) {
+                console.discardRestOfLine();  // takes one whole line
+            }
         }
         EXPECT_EQ(typedLine(console), c.line) << c.name;
         const int lastRow = console.cursor().row - 1 - (c.line.size() >= 80 ? 1 : 0);
@@ -77,11 +81,10 @@ TEST(LineInput, EditingKeys) {
 TEST(LineInput, EscErasesAFullLineOnOneRow) {
     for (const char* key : {"\x1b", "\x01"}) {
         MemoryTerminal terminal({200, 25}, {1, 1});
-        Console console(terminal);
+        Console console(terminal.session());
         terminal.type(std::string(126, 'm'));
         terminal.type(key);
         terminal.type("d\r");
-        console.discardRestOfLine();
         EXPECT_EQ(typedLine(console), "d");
         EXPECT_EQ(screenRow(console, 1), "d");
         console.flush();
@@ -92,7 +95,7 @@ TEST(LineInput, EscErasesAFullLineOnOneRow) {
 
 TEST(LineInput, CursorAndFunctionKeysAreIgnored) {
     MemoryTerminal terminal({80, 25}, {1, 1});
-    Console console(terminal);
+    Console console(terminal.session());
     terminal.type("4");
     terminal.pressTwoPart(75);   // Left
     terminal.pressTwoPart(83);   // Delete
@@ -108,9 +111,8 @@ TEST(LineInput, CursorAndFunctionKeysAreIgnored) {
 TEST(LineInput, BackspaceDoesNotCrossARowBoundary) {
     const CellPosition start{1, 1};
     MemoryTerminal terminal({80, 25}, start);
-    Console console(terminal);
+    Console console(terminal.session());
     terminal.type(std::string(81, 'a') + "\b\b\r");
-    console.discardRestOfLine();
     EXPECT_EQ(typedLine(console), std::string(79, 'a'));
     EXPECT_EQ(screenRow(console, 1), std::string(80, 'a'));
     EXPECT_EQ(screenRow(console, 2), "");
@@ -121,7 +123,7 @@ TEST(LineInput, BackspaceDoesNotCrossARowBoundary) {
 
 TEST(LineInput, EachKeyIsEchoedAtOnce) {
     MemoryTerminal terminal({80, 25}, {1, 1});
-    Console console(terminal);
+    Console console(terminal.session());
     console.setColour(15);
     terminal.type("ab\b\t\r");
     console.discardRestOfLine();
@@ -135,22 +137,23 @@ TEST(LineInput, EachKeyIsEchoedAtOnce) {
 
 TEST(LineInput, KeysTypedAheadAreEchoedWithTheNextWait) {
     MemoryTerminal terminal({80, 25}, {1, 1});
-    Console console(terminal);
+    Console console(terminal.session());
     console.setColour(15);
     console.writeText("P: ");
-    // A whole answer arrived in one read: taking its keys is no wait, so
-    // nothing goes out until the program waits for the next key.
-    terminal.typeAhead("12\r");
+    // A whole answer and a key arrived in one read: taking the keys after
+    // the first is no wait, so their echo goes out at the next real wait.
+    terminal.typeAhead("12\rx");
     EXPECT_EQ(console.readWholeNumber(), 12);
     console.discardRestOfLine();
-    EXPECT_EQ(terminal.writeCount(), 0u);
     console.writeText("Q: ");
-    terminal.type("x");
+    EXPECT_EQ(console.waitForKey(), 'x');
+    EXPECT_EQ(terminal.writes(), (std::vector<std::string>{"\x1b[0;97mP: "}));
+    terminal.type("z");
     console.waitForKey();
-    EXPECT_EQ(terminal.writes(), (std::vector<std::string>{"\x1b[0;97mP: 12\r\nQ: "}));
+    EXPECT_EQ(terminal.writes(), (std::vector<std::string>{"\x1b[0;97mP: ", "12\r\nQ: "}));
 }
 
-// Keys typed ahead are taken as a run; what the console shows and reads
+// Keys typed ahead arrive in one read; what the console shows and reads
 // must be what the same keys give typed one at a time.
 TEST(LineInput, ARunTypedAheadGivesWhatSingleKeysGive) {
     const std::string full(126, 'w');
@@ -175,18 +178,14 @@ TEST(LineInput, ARunTypedAheadGivesWhatSingleKeysGive) {
         std::string outputs[2];
         for (int ahead = 0; ahead < 2; ++ahead) {
             MemoryTerminal terminal({80, 25}, {1, 1});
-            Console console(terminal);
+            Console console(terminal.session());
             console.setColour(14);
-            for (char k : c.keys) {
-                const std::string key(1, k);
-                if (ahead == 1) {
-                    terminal.typeAhead(key);
-                } else {
-                    terminal.type(key);
-                }
+            if (ahead == 1) {
+                terminal.typeAhead(c.keys);
+            } else {
+                terminal.type(c.keys);
             }
             for (const std::string& line : c.lines) {
-                console.discardRestOfLine();
                 EXPECT_EQ(typedLine(console), line);
             }
             EXPECT_EQ(console.waitForKey(), c.nextKey);
@@ -201,7 +200,7 @@ TEST(LineInput, ARunTypedAheadGivesWhatSingleKeysGive) {
 
 TEST(BreakKey, PendingBeforeARunTypedAheadEchoesNoneOfIt) {
     MemoryTerminal terminal({80, 25}, {1, 1});
-    Console console(terminal);
+    Console console(terminal.session());
     console.writeText("P: ");
     terminal.typeAhead("12\r");
     terminal.requestBreak();
@@ -282,7 +281,7 @@ TEST(BreakKey, EndsWithCaretCAndStatus255) {
     };
     for (const BreakCase& c : cases) {
         MemoryTerminal terminal({80, 25}, {1, 1});
-        Console console(terminal);
+        Console console(terminal.session());
         try {
             c.script(terminal, console);
             ADD_FAILURE() << c.name << ": the program went on";

@@ -99,7 +99,7 @@ TEST(ConsoleRendering, SendsTheExactSequences) {
     };
     for (const RenderCase& c : cases) {
         MemoryTerminal terminal({80, 25}, c.start);
-        Console console(terminal);
+        Console console(terminal.session());
         c.run(console);
         console.flush();
         EXPECT_EQ(terminal.output(), c.bytes) << c.name;
@@ -129,12 +129,18 @@ TEST(ConsoleRendering, LightTerminalGetsTheBlackScreenFromTheFirstColour) {
         {"the clear as the first output fills with black", {5, 5},
          [](Console& c) { c.setColour(9); c.clearScreen(); c.writeText("x"); c.clearScreen(); },
          "\x1b[0;40;94m\x1b[H\x1b[2Jx\x1b[H\x1b[2J"},
-        {"a line feed as the first output scrolls in black", {1, 25},
+        {"a line end as the first output erases its row in black", {1, 25},
          [](Console& c) { c.endLine(); c.writeText("a"); c.endLine(); },
-         "\r\x1b[0;40;37m\na\r\n"},
+         "\x1b[0;40;37m\x1b[K\r\na\x1b[K\r\n"},
         {"the wrap on the bottom row scrolls in black", {80, 25},
          [](Console& c) { c.writeText("z"); c.endLine(); },
-         "\x1b[0;40;37mz\r\n\r\n"},
+         "\x1b[0;40;37mz\r\n\x1b[K\r\n"},
+        {"a line feed alone scrolls in black", {1, 25},
+         [](Console& c) { c.writeText("\n"); },
+         "\x1b[0;40;37m\n"},
+        {"a line end leaves a glyph written before a carriage return", {1, 1},
+         [](Console& c) { c.writeText("ab\rx\r\n"); },
+         "\x1b[0;40;37mab\rx\r\n"},
         {"a carriage return and a backspace show no background", {3, 1},
          [](Console& c) { c.writeText("\r\b"); c.writeText("a"); },
          "\r\x1b[0;40;37ma"},
@@ -142,7 +148,7 @@ TEST(ConsoleRendering, LightTerminalGetsTheBlackScreenFromTheFirstColour) {
     for (const RenderCase& c : cases) {
         MemoryTerminal terminal({80, 25}, c.start);
         terminal.setLightBackground(true);
-        Console console(terminal);
+        Console console(terminal.session());
         c.run(console);
         console.flush();
         EXPECT_EQ(terminal.output(), c.bytes) << c.name;
@@ -151,7 +157,7 @@ TEST(ConsoleRendering, LightTerminalGetsTheBlackScreenFromTheFirstColour) {
 
 TEST(ConsoleRendering, AsciiStandInsOutsideUtf8) {
     MemoryTerminal terminal({80, 25}, {1, 1}, false);
-    Console console(terminal);
+    Console console(terminal.session());
     console.writeText("\xC9\xCD\xBB\xB3\xC4\x82\x1b");
     console.flush();
     EXPECT_EQ(terminal.output(), "\x1b[0;37m+=+|-??");
@@ -163,7 +169,7 @@ TEST(ConsoleRendering, AsciiStandInsOutsideUtf8) {
 // before.
 TEST(ConsoleRendering, OneWritePerWait) {
     MemoryTerminal terminal({80, 25}, {1, 1});
-    Console console(terminal);
+    Console console(terminal.session());
     // The screen is taken as found.
     EXPECT_EQ(terminal.writeCount(), 0u);
     console.writeText(std::string(200, 'x'));
@@ -196,7 +202,7 @@ TEST(ConsoleRendering, OneWritePerWait) {
 
 TEST(ConsoleScreen, EightyCharactersThenEndLineLeaveAnEmptyRow) {
     MemoryTerminal terminal({80, 25}, {1, 1});
-    Console console(terminal);
+    Console console(terminal.session());
     console.writeText(std::string(80, '#'));
     EXPECT_EQ(console.cursor().column, 1);
     EXPECT_EQ(console.cursor().row, 2);
@@ -211,7 +217,7 @@ TEST(ConsoleScreen, EightyCharactersThenEndLineLeaveAnEmptyRow) {
 
 TEST(ConsoleScreen, LineEndOnTheBottomRowScrollsInTheCurrentAttribute) {
     MemoryTerminal terminal({80, 25}, {1, 24});
-    Console console(terminal);
+    Console console(terminal.session());
     console.writeText("top");
     console.endLine();
     console.setColour(12);
@@ -237,7 +243,7 @@ TEST(ConsoleScreen, LineEndOnTheBottomRowScrollsInTheCurrentAttribute) {
 
 TEST(ConsoleScreen, AStartCursorOutsideTheScreenIsPulledIn) {
     MemoryTerminal terminal({80, 25}, {200, 0});
-    Console console(terminal);
+    Console console(terminal.session());
     EXPECT_EQ(console.cursor().column, 80);
     EXPECT_EQ(console.cursor().row, 1);
     console.writeText("ab");
@@ -247,7 +253,7 @@ TEST(ConsoleScreen, AStartCursorOutsideTheScreenIsPulledIn) {
 
 TEST(ConsoleScreen, BackspaceStopsInColumnOneAndErasesNothing) {
     MemoryTerminal terminal({80, 25}, {80, 3});
-    Console console(terminal);
+    Console console(terminal.session());
     console.writeText("ab");  // 'a' in column 80, 'b' in column 1 of row 4
     console.writeText("\b\b\b");
     EXPECT_EQ(console.cursor().column, 1);
@@ -263,7 +269,7 @@ TEST(ConsoleScreen, ColourNumbersKeepTheBackground) {
     };
     const Case cases[] = {{28, 0x8C}, {12, 0x0C}, {16, 0x80}, {44, 0x8C}, {15, 0x0F}, {255, 0x8F}, {0, 0x00}};
     MemoryTerminal terminal;
-    Console console(terminal);
+    Console console(terminal.session());
     for (const Case& c : cases) {
         console.setColour(c.colour);
         EXPECT_EQ(console.attribute(), c.attribute) << int{c.colour};
@@ -272,7 +278,7 @@ TEST(ConsoleScreen, ColourNumbersKeepTheBackground) {
 
 TEST(ConsoleScreen, ClearBlanksEveryCellInTheAttributeAndGoesHome) {
     MemoryTerminal terminal({80, 25}, {10, 10});
-    Console console(terminal);
+    Console console(terminal.session());
     console.writeText("text");
     console.setColour(15);
     console.clearScreen();
@@ -293,7 +299,7 @@ TEST(ConsoleRendering, TerminalShowsWhatTheModelHolds) {
     const CellPosition start{70, 23};
     for (bool utf8 : {true, false}) {
         MemoryTerminal terminal({80, 25}, start, utf8);
-        Console console(terminal);
+        Console console(terminal.session());
         console.setColour(28);
         console.writeText("0123456789ABCDEF");
         console.setColour(15);
@@ -323,7 +329,7 @@ TEST(ConsoleRendering, TerminalShowsWhatTheModelHolds) {
     for (bool light : {false, true}) {
         MemoryTerminal terminal({80, 25}, start);
         terminal.setLightBackground(light);
-        Console console(terminal);
+        Console console(terminal.session());
         console.writeText("before");
         console.setColour(12);
         console.clearScreen();

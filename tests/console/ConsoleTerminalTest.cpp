@@ -39,8 +39,10 @@ TEST(TerminalTraits, WhatEachKindOfTerminalIsSent) {
          "AB\r\n\xE2\x95\x94" "cde\r\nf\r\n12\b \b^C\r\n"},
         {"no escapes, no colour, no UTF-8", {false, false, false},
          "AB\r\n+cde\r\nf\r\n12\b \b^C\r\n"},
-        {"usual, light background: black from the first colour on", {true, true, true},
-         "\x1b[0;40;97mA\x1b[91;5mB\x1b[H\x1b[2J\x1b[97;25m\xE2\x95\x94" "cde\r\nf\r\n12\b \b^C\r\n", true},
+        {"usual, light background: black from the first colour on, each line end erasing its row",
+         {true, true, true},
+         "\x1b[0;40;97mA\x1b[91;5mB\x1b[H\x1b[2J\x1b[97;25m\xE2\x95\x94" "cde\r\nf\x1b[K\r\n12\b \b^C\x1b[K\r\n",
+         true},
         {"no colour, light background: nothing changes", {true, false, true},
          "AB\x1b[H\x1b[2J\xE2\x95\x94" "cde\r\nf\r\n12\b \b^C\r\n", true},
         {"no escapes, light background: nothing changes", {true, true, false},
@@ -50,7 +52,7 @@ TEST(TerminalTraits, WhatEachKindOfTerminalIsSent) {
         MemoryTerminal terminal({4, 5}, {1, 1});
         terminal.setTraits(c.traits);
         terminal.setLightBackground(c.light);
-        Console console(terminal);
+        Console console(terminal.session());
         console.setColour(15);
         console.writeText("A");
         console.setColour(28);
@@ -68,18 +70,19 @@ TEST(TerminalTraits, WhatEachKindOfTerminalIsSent) {
 
 // Without escapes the clear sends a line end, so the model takes one too:
 // the old rows stay, scrolled on the bottom row, the cursor in column 1
-// below. The bytes played back show the model's cells and cursor.
+// below. The bytes played back show the model's cells and cursor. Nothing is
+// asked, so the start is column 1 of the bottom row.
 TEST(TerminalTraits, WithoutEscapesTheClearIsALineEndInTheModelToo) {
-    const CellPosition start{5, 25};
+    const CellPosition start{1, 25};
     MemoryTerminal terminal({80, 25}, start);
     terminal.setTraits({true, true, false});
-    Console console(terminal);
+    Console console(terminal.session());
     console.writeText("xy");
     console.setColour(12);
     console.clearScreen();
     EXPECT_EQ(console.cursor().column, 1);
     EXPECT_EQ(console.cursor().row, 25);
-    EXPECT_EQ(screenRow(console, 24), std::string(4, ' ') + "xy");
+    EXPECT_EQ(screenRow(console, 24), "xy");
     EXPECT_EQ(console.cell(1, 25).attribute, 12);
     console.writeText("after");
     console.flush();
@@ -87,7 +90,7 @@ TEST(TerminalTraits, WithoutEscapesTheClearIsALineEndInTheModelToo) {
     screen.play(terminal.output());
     EXPECT_EQ(screen.cursor().column, console.cursor().column);
     EXPECT_EQ(screen.cursor().row, console.cursor().row);
-    EXPECT_EQ(screen.at(5, 24).glyph, U'x');
+    EXPECT_EQ(screen.at(1, 24).glyph, U'x');
     EXPECT_EQ(screen.at(1, 25).glyph, U'a');
     EXPECT_EQ(terminal.output().find('\x1b'), std::string::npos);
 }
@@ -96,7 +99,7 @@ TEST(TerminalTraits, WithoutEscapesTheClearIsALineEndInTheModelToo) {
 // from the terminal's report, and every later glyph wraps at the new width.
 TEST(Resize, AShrinkKeepsWhatFitsAndWrapsAtTheNewWidth) {
     MemoryTerminal terminal({80, 25}, {1, 1});
-    Console console(terminal);
+    Console console(terminal.session());
     console.writeText("abcdefgh");
     console.endLine();
     console.writeText("12345678");
@@ -122,7 +125,7 @@ TEST(Resize, AShrinkKeepsWhatFitsAndWrapsAtTheNewWidth) {
 
 TEST(Resize, AGrowKeepsTheCellsAndBlanksTheNewOnesInTheCurrentAttribute) {
     MemoryTerminal terminal({10, 3}, {1, 1});
-    Console console(terminal);
+    Console console(terminal.session());
     console.writeText("abc");
     console.setColour(12);
     console.flush();
@@ -154,7 +157,7 @@ std::string rowAttributes(const Console& console, int row) {
 // shrink and in rows never written; a row written later keeps them all.
 TEST(Resize, GrowsInChangingColoursKeepEachBandOfBlanks) {
     MemoryTerminal terminal({10, 3}, {1, 1});
-    Console console(terminal);
+    Console console(terminal.session());
     console.writeText("ab");
     const auto resizeTo = [&](ScreenSize size, std::optional<CellPosition> cursor = {}) {
         terminal.resizeDuringWait(size, cursor);
@@ -200,7 +203,7 @@ TEST(Resize, IsTakenByTheFirstOutputOfAnyKind) {
     };
     for (const Output& o : outputs) {
         MemoryTerminal terminal({10, 3}, {1, 1});
-        Console console(terminal);
+        Console console(terminal.session());
         terminal.resize({20, 5});
         o.write(console);
         EXPECT_EQ(console.size().columns, 20) << o.name;
@@ -212,7 +215,7 @@ TEST(Resize, IsTakenByTheFirstOutputOfAnyKind) {
 TEST(Resize, AScrolledScreenKeepsItsRowsInOrder) {
     for (ScreenSize size : {ScreenSize{5, 2}, ScreenSize{12, 4}}) {
         MemoryTerminal terminal({10, 3}, {1, 3});
-        Console console(terminal);
+        Console console(terminal.session());
         console.writeText("a");
         console.endLine();
         console.writeText("b");
@@ -253,7 +256,7 @@ TEST(Resize, TheCursorComesFromTheReportOrStaysHeldInside) {
     };
     for (const CursorCase& c : cases) {
         MemoryTerminal terminal({80, 25}, c.before);
-        Console console(terminal);
+        Console console(terminal.session());
         terminal.resizeDuringWait(c.size, c.reported);
         terminal.type("k");
         console.waitForKey();
@@ -266,7 +269,7 @@ TEST(Resize, TheCursorComesFromTheReportOrStaysHeldInside) {
 // while output is pending is taken at the next wait, after the write.
 TEST(Resize, IsTakenOnlyWithEveryByteWritten) {
     MemoryTerminal terminal({80, 25}, {1, 1});
-    Console console(terminal);
+    Console console(terminal.session());
     console.writeText("a");
     terminal.resize({40, 25});
     console.writeText("b");
@@ -282,7 +285,7 @@ TEST(Resize, IsTakenOnlyWithEveryByteWritten) {
 // cursor the terminal reported, wrapping at the new width.
 TEST(Resize, ATypedLineGoesOnAtTheRealCursor) {
     MemoryTerminal terminal({80, 25}, {1, 1});
-    Console console(terminal);
+    Console console(terminal.session());
     console.writeText("? ");
     terminal.type("12");
     terminal.resizeDuringWait({12, 25}, CellPosition{11, 5});
@@ -318,7 +321,7 @@ TEST(Resume, TheColourInForceIsSentAgain) {
         MemoryTerminal terminal({80, 25}, {1, 1});
         terminal.setTraits(c.traits);
         terminal.setLightBackground(c.light);
-        Console console(terminal);
+        Console console(terminal.session());
         console.setColour(28);
         console.writeText("a");
         terminal.resumeDuringWait();
@@ -334,7 +337,7 @@ TEST(Resume, TheColourInForceIsSentAgain) {
 
 TEST(Resume, BeforeOutputTheColourGoesFirst) {
     MemoryTerminal terminal({80, 25}, {1, 1});
-    Console console(terminal);
+    Console console(terminal.session());
     // Nothing sent yet: nothing to send again.
     terminal.resume();
     console.writeText("a");

@@ -109,6 +109,12 @@ private:
             EXPECT_EQ(params, "");
             cursor_ = {1, 1};
             break;
+        case 'K':
+            EXPECT_EQ(params, "");
+            for (int column = cursor_.column; column <= size_.columns; ++column) {
+                cells_[static_cast<std::size_t>((cursor_.row - 1) * size_.columns + column - 1)] = inForce(U' ');
+            }
+            break;
         case 'J':
             EXPECT_EQ(params, "2");
             for (RenderedCell& c : cells_) {

@@ -60,9 +60,10 @@ struct SpawnOptions {
     int rows = 25;
     std::string locale = "C.UTF-8";  // LANG and LC_ALL
     bool answerQueries = true;       // whether the VTerm's replies reach the program
-    // The answer to the background colour query, "rgb:ffff/ffff/ffff" say,
-    // sent as ESC ] 11 ; answer ST; empty: no answer, as libvterm gives.
-    std::string backgroundColour;
+    // The answer to the background colour query, sent as ESC ] 11 ; answer
+    // ST: by default a dark terminal's, as xterm answers; empty: no answer,
+    // as libvterm gives.
+    std::string backgroundColour = "rgb:0000/0000/0000";
     // How long the replies take to reach the program (a slow link).
     std::chrono::milliseconds replyDelay{0};
     // Fed to the terminal emulator before the start: what a shell left there.

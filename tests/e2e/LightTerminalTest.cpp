@@ -1,7 +1,7 @@
 // A terminal with a light background, where the PC's light colours would
-// vanish: the run shows the PC's black screen instead, and gives the
-// terminal its own colours back at the end. A dark answer, or none, changes
-// nothing.
+// vanish, or one that does not tell its background: the run shows the PC's
+// black screen, every row written black across, and gives the terminal its
+// own colours back at the end. Only a dark answer keeps the terminal's own.
 
 #include <gtest/gtest.h>
 
@@ -43,9 +43,11 @@ std::string firstCellNotOnBlack(const PtySession& s) {
     return "";
 }
 
-TEST(LightTerminal, WhiteBackgroundShowsTheBlackScreenFromTheFirstGlyphToTheEnd) {
+TEST(LightTerminal, WhiteOrNoAnswerShowsTheBlackScreenFromTheFirstGlyphToTheEnd) {
+  for (const char* background : {"rgb:ffff/ffff/ffff", ""}) {
+    SCOPED_TRACE(background);
     SpawnOptions options;
-    options.backgroundColour = "rgb:ffff/ffff/ffff";
+    options.backgroundColour = background;
     PtySession s(options);
     ASSERT_TRUE(waitForLineEnded(s, startPrompt)) << dump(s);
 
@@ -61,6 +63,10 @@ TEST(LightTerminal, WhiteBackgroundShowsTheBlackScreenFromTheFirstGlyphToTheEnd)
     for (int c : {1, 40, 79}) {
         EXPECT_EQ(s.cell(c, banner).background, 0) << "column " << c << dump(s);
         EXPECT_EQ(s.cell(c, banner).foreground, lightBlue) << "column " << c;
+    }
+    // The intro's line ends erase the rest of their rows in black.
+    for (int c = 1; c <= s.columns(); ++c) {
+        EXPECT_EQ(s.cell(c, banner + 1).background, 0) << "column " << c << dump(s);
     }
     const int prompt = s.findRow(startPrompt);
     EXPECT_EQ(s.cell(1, prompt).background, 0);
@@ -91,11 +97,12 @@ TEST(LightTerminal, WhiteBackgroundShowsTheBlackScreenFromTheFirstGlyphToTheEnd)
     ASSERT_NO_FATAL_FAILURE(expectBreakEnds(s));
     EXPECT_TRUE(out.ends_with("\x1b[0m\x1b[?7h\x1b[?25h")) << ::testing::PrintToString(out.substr(out.size() - 20));
     EXPECT_EQ(terminalLeftProblems(s), "");
+  }
 }
 
-// The same keys on a terminal that answers dark, and on one that does not
-// answer the background at all: the very same bytes, none of them black.
-TEST(LightTerminal, DarkOrNoAnswerSendsTheSameBytes) {
+// The same keys on terminals that answer dark: the very same bytes, none of
+// them black.
+TEST(LightTerminal, DarkAnswersSendTheSameBytes) {
     auto run = [](const std::string& background) {
         SpawnOptions options;
         options.backgroundColour = background;
@@ -111,12 +118,10 @@ TEST(LightTerminal, DarkOrNoAnswerSendsTheSameBytes) {
         return s.output();
     };
     const std::string dark = run("rgb:0000/0000/0000");
-    const std::string none = run("");
     const std::string grey = run("rgb:7f7f/7f7f/7f7f");
-    EXPECT_EQ(dark, none);
-    EXPECT_EQ(grey, none);
-    EXPECT_NE(none.find(startQuery), std::string::npos);
-    for (const std::string& sgr : sgrSequences(none)) {
+    EXPECT_EQ(grey, dark);
+    EXPECT_NE(dark.find(startQuery), std::string::npos);
+    for (const std::string& sgr : sgrSequences(dark)) {
         EXPECT_EQ(sgr.find("40"), std::string::npos) << ::testing::PrintToString(sgr);
     }
 }

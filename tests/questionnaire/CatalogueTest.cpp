@@ -24,7 +24,7 @@ constexpr std::size_t introLines = 25;
 // One catalogue question on a console of its own.
 struct OneQuestion {
     testing::MemoryTerminal terminal;
-    Console console{terminal};
+    Console console{terminal.session()};
     QuestionEngine engine{console};
     ScoreSheet sheet;
     const CatalogueEntry& entry;

@@ -61,7 +61,7 @@ private:
 
 struct WholeRun {
     MemoryTerminal terminal;
-    TestRun run{terminal};
+    TestRun run{terminal.session()};
     KeptFile file;
     KeptPrintouts printer;
 

@@ -324,12 +324,12 @@ TEST_F(ResultFileTest, ReplacedFileKeepsItsAccessListAndAttributes) {
         GTEST_SKIP() << "this file system keeps no extended attributes or access lists: "
                      << std::strerror(errno);
     }
-    ReadStatus status = ReadStatus::ok;
+    IoStatus status = IoStatus::ok;
     PosixFileReplacement disk;
     ResultFile file(status, disk);
     writeThirtyOneLines(file, 1);
     file.close();
-    EXPECT_EQ(status, ReadStatus::ok) << file.failureReason();
+    EXPECT_EQ(status, IoStatus::ok) << file.failureReason();
     EXPECT_EQ(testing::readFile(name), expectedFile("    1"));
     EXPECT_EQ(attribute(name, "system.posix_acl_access"), list);
     EXPECT_EQ(attribute(name, "user.note"), "kept");
@@ -350,14 +350,14 @@ std::string replaceAsNobody(gid_t group) {
         if (::setgroups(1, &group) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
             ::_exit(2);
         }
-        ReadStatus status = ReadStatus::ok;
+        IoStatus status = IoStatus::ok;
         std::string reason;
         {
             PosixFileReplacement disk;
             ResultFile file(status, disk);
             writeThirtyOneLines(file, 1);
             file.close();
-            reason = status == ReadStatus::ok ? "" : "(failed) " + file.failureReason();
+            reason = status == IoStatus::ok ? "" : "(failed) " + file.failureReason();
         }
         const ssize_t ignored = ::write(reasonPipe[1], reason.data(), reason.size());
         (void)ignored;
@@ -574,7 +574,7 @@ TEST_F(ResultFileTest, PlantedLinkAsADirectoryOfALinkIsNotFollowed) {
         fs::create_symlink(c.text, "work/vysledek.txt");
 
         fs::current_path("work");
-        ReadStatus status = ReadStatus::ok;
+        IoStatus status = IoStatus::ok;
         {
             PosixFileReplacement disk;
             ResultFile file(status, disk);
@@ -583,7 +583,7 @@ TEST_F(ResultFileTest, PlantedLinkAsADirectoryOfALinkIsNotFollowed) {
             EXPECT_EQ(file.failureReason(), c.followed ? "" : "Permission denied");
         }
         fs::current_path(dir());
-        EXPECT_EQ(status, c.followed ? ReadStatus::ok : ReadStatus::failed);
+        EXPECT_EQ(status, c.followed ? IoStatus::ok : IoStatus::failed);
         EXPECT_EQ(testing::readFile("private/x"), c.followed ? expectedFile("    1") : "private\n");
         EXPECT_TRUE(fs::is_symlink("work/vysledek.txt"));
         EXPECT_EQ(leftovers(dir()), std::vector<std::string>{});

@@ -16,7 +16,7 @@ TEST_F(PtyFixture, CtrlCWakesTheReadAsABreakRequest) {
         say("ready");
         Key key;
         KeyResult result = terminal->readKey(key);
-        say(result == KeyResult::interrupted ? "interrupted" : "key " + keyText(key));
+        say(result == KeyResult::woken ? "interrupted" : "key " + keyText(key));
         bool first = terminal->takeBreakRequest();
         bool second = terminal->takeBreakRequest();
         say(std::string(first ? "taken" : "missing") + (second ? " twice" : " once"));
@@ -69,7 +69,7 @@ TEST_F(PtyFixture, AContinueHeldBackWakesTheNextKeyWait) {
         ::sigprocmask(SIG_UNBLOCK, &cont, nullptr);
         say("ready");
         Key key;
-        say(terminal->readKey(key) == KeyResult::interrupted ? "woken" : "key " + keyText(key));
+        say(terminal->readKey(key) == KeyResult::woken ? "woken" : "key " + keyText(key));
         terminal->endProgram(0);
     });
     ASSERT_EQ(heard(), "ready");
@@ -120,7 +120,7 @@ TEST_F(PtyFixture, TerminationSignalsRestoreAndEndAtOnce) {
         EXPECT_EQ(waitChild().status, 128 + signal);
         expectRestored();
         drainQuietly();
-        EXPECT_EQ(screen_, "\x1b[?7l\x1b[0m\x1b[?7h\x1b[?25h");
+        EXPECT_EQ(screen_, "\x1b[0m\x1b[?7h\x1b[?25h");
         closeReport();
     }
 }
@@ -154,7 +154,7 @@ TEST_F(PtyFixture, StackOverflowRestoresAndDiesOfTheFault) {
     EXPECT_EQ(waitChild().status, 128 + SIGSEGV);
     expectRestored();
     drainQuietly();
-    EXPECT_EQ(screen_, "\x1b[?7l\x1b[0m\x1b[?7h\x1b[?25h");
+    EXPECT_EQ(screen_, "\x1b[0m\x1b[?7h\x1b[?25h");
 }
 
 // restore() is for an ending that is not endProgram: the settings and the
@@ -195,7 +195,7 @@ TEST_F(PtyFixture, RestoreIsOnceAndClosingPutsTheHandlersBack) {
     EXPECT_EQ(heard(), "default ignored default own stack");
     EXPECT_EQ(waitChild().status, 0);
     drainQuietly();
-    EXPECT_EQ(screen_, "\x1b[?7l\x1b[0m\x1b[?7h\x1b[?25h");
+    EXPECT_EQ(screen_, "\x1b[0m\x1b[?7h\x1b[?25h");
 }
 
 // Started with an ending or a crash signal ignored (nohup's SIGHUP, a

@@ -37,8 +37,9 @@ TEST_F(PtyFixture, StartCursorFromTheAnswerWithKeysTypedMeanwhileKept) {
 
 // The start-up query asks the background colour between the cursor report
 // and the sentinel, in the one wait: a light answer in any form, whole or in
-// pieces, makes the background light; a dark, malformed or missing one does
-// not; none of it becomes keys. Under NO_COLOR it is not asked, and an
+// pieces, keeps the terminal's own background where it names a dark one; a
+// light, malformed or missing one gives the PC's black; none of it becomes
+// keys. Under NO_COLOR it is not asked, and an
 // answer that comes anyway counts for nothing.
 TEST_F(PtyFixture, StartQueryAsksTheBackgroundInTheSameWait) {
     struct Case {
@@ -49,14 +50,14 @@ TEST_F(PtyFixture, StartQueryAsksTheBackgroundInTheSameWait) {
         const char* heard;
     };
     const Case cases[] = {
-        {"white, ended by ST", nullptr, {"\x1b[5;7R\x1b]11;rgb:ffff/ffff/ffff\x1b\\\x1b[?62c"}, "light 7,5"},
-        {"white in two digits, ended by BEL", nullptr, {"\x1b[5;7R\x1b]11;rgb:ff/ff/ff\x07\x1b[?62c"}, "light 7,5"},
-        {"black", nullptr, {"\x1b[5;7R\x1b]11;rgb:0000/0000/0000\x1b\\\x1b[?62c"}, "dark 7,5"},
-        {"no answer to it", nullptr, {"\x1b[5;7R\x1b[?62c"}, "dark 7,5"},
-        {"white in pieces", nullptr, {"\x1b[5;7R\x1b]1", "1;rgb:ffff/ff", "ff/ffff\x1b\\\x1b[?62c"}, "light 7,5"},
-        {"malformed", nullptr, {"\x1b[5;7R\x1b]11;rgb:ffff/ffff/fffff\x07\x1b[?62c"}, "dark 7,5"},
-        {"malformed in pieces", nullptr, {"\x1b[5;7R\x1b]11;rgb:ff", "zz/\r\x7f", "\x07\x1b[?62c"}, "dark 7,5"},
-        {"NO_COLOR: white unasked", "1", {"\x1b[5;7R\x1b]11;rgb:ffff/ffff/ffff\x07\x1b[?62c"}, "dark 7,5"},
+        {"white, ended by ST", nullptr, {"\x1b[5;7R\x1b]11;rgb:ffff/ffff/ffff\x1b\\\x1b[?62c"}, "black 7,5"},
+        {"white in two digits, ended by BEL", nullptr, {"\x1b[5;7R\x1b]11;rgb:ff/ff/ff\x07\x1b[?62c"}, "black 7,5"},
+        {"black", nullptr, {"\x1b[5;7R\x1b]11;rgb:0000/0000/0000\x1b\\\x1b[?62c"}, "own 7,5"},
+        {"black in pieces", nullptr, {"\x1b[5;7R\x1b]1", "1;rgb:0000/00", "00/0000\x1b\\\x1b[?62c"}, "own 7,5"},
+        {"no answer to it", nullptr, {"\x1b[5;7R\x1b[?62c"}, "black 7,5"},
+        {"malformed", nullptr, {"\x1b[5;7R\x1b]11;rgb:0000/0000/00000\x07\x1b[?62c"}, "black 7,5"},
+        {"malformed in pieces", nullptr, {"\x1b[5;7R\x1b]11;rgb:00", "zz/\r\x7f", "\x07\x1b[?62c"}, "black 7,5"},
+        {"NO_COLOR: black unasked", "1", {"\x1b[5;7R\x1b]11;rgb:0000/0000/0000\x07\x1b[?62c"}, "own 7,5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,9 +67,9 @@ TEST_F(PtyFixture, StartQueryAsksTheBackgroundInTheSameWait) {
                 ::setenv("NO_COLOR", c.noColor, 1);
             }
             auto terminal = openOrExit();
-            const bool light = terminal->lightBackground();
+            const bool black = terminal->blackBackground();
             CellPosition at = terminal->startCursor();
-            say(std::string(light ? "light " : "dark ") + std::to_string(at.column) + "," + std::to_string(at.row));
+            say(std::string(black ? "black " : "own ") + std::to_string(at.column) + "," + std::to_string(at.row));
             Key key;
             while (terminal->readKey(key) != KeyResult::key) {
             }
@@ -97,15 +98,15 @@ TEST_F(PtyFixture, StartQueryAsksTheBackgroundInTheSameWait) {
 TEST_F(PtyFixture, ALateBackgroundAnswerCountsForNothing) {
     spawn([&] {
         auto terminal = openOrExit();
-        say(terminal->lightBackground() ? "light" : "dark");
+        say(terminal->blackBackground() ? "black" : "own");
         Key key;
         while (terminal->readKey(key) != KeyResult::key) {
         }
         say(keyText(key));
         terminal->endProgram(0);
     });
-    EXPECT_EQ(heard(), "dark");
-    type("\x1b[5;7R\x1b]11;rgb:ffff/");
+    EXPECT_EQ(heard(), "black") << "no answer within the wait";
+    type("\x1b[5;7R\x1b]11;rgb:0000/");
     ::usleep(100000);
     type("ffff/ffff\x07\x1b[?62c" "x");
     EXPECT_EQ(heard(), "120:0");

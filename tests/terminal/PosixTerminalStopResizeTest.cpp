@@ -28,6 +28,7 @@ TEST_F(PtyFixture, StopHandsTheTerminalBackAndForegroundContinuingTakesItAgain) 
                 ::setpgid(0, 0);
                 makeForeground(tty, ::getpgrp());
                 auto terminal = openOrExit();
+                terminal->startCursor();
                 say("job " + std::to_string(::getpid()));
                 Key key;
                 for (;;) {
@@ -65,7 +66,7 @@ TEST_F(PtyFixture, StopHandsTheTerminalBackAndForegroundContinuingTakesItAgain) 
         ::kill(job, stop);
         ASSERT_TRUE(eventually([&] { return processState(job) == 'T'; }));
         expectRestored();
-        ASSERT_TRUE(screenShows("\x1b[?7l\x1b[0m\x1b[?7h\x1b[?25h"));
+        ASSERT_TRUE(screenShows("\x1b[0m\x1b[?7h\x1b[?25h"));
 
         // `bg`: running, but the terminal stays the shell's.
         tell('b');
@@ -75,7 +76,7 @@ TEST_F(PtyFixture, StopHandsTheTerminalBackAndForegroundContinuingTakesItAgain) 
         ::usleep(100000);
         drainQuietly();
         expectRestored();
-        EXPECT_EQ(screen_, "\x1b[?7l\x1b[0m\x1b[?7h\x1b[?25h");
+        EXPECT_EQ(screen_, "\x1b[?7l" + startQuery + "\x1b[0m\x1b[?7h\x1b[?25h");
 
         // `fg`: raw again, and the keys come through, Ctrl-Z as a byte.
         tell('f');
@@ -87,7 +88,8 @@ TEST_F(PtyFixture, StopHandsTheTerminalBackAndForegroundContinuingTakesItAgain) 
         EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
         EXPECT_EQ(raw.c_oflag & OPOST, 0u);
         EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
-        ASSERT_TRUE(screenShows("\x1b[?25h\x1b[?7l"));
+        // The run's start again, and the cursor asked as after a resize.
+        ASSERT_TRUE(screenShows("\x1b[?25h\x1b[?7l\x1b[6n\x1b[c"));
         // Once, and only for the continue that took the terminal back.
         EXPECT_EQ(heard(), "resumed");
         type("x\x1a");
@@ -106,7 +108,7 @@ TEST_F(PtyFixture, StopHandsTheTerminalBackAndForegroundContinuingTakesItAgain) 
 }
 
 // The child's side of the resize tests: keys and taken resizes, told one a line.
-void reportKeysAndResizes(PosixTerminal& terminal, const std::function<void(const std::string&)>& say) {
+void reportKeysAndResizes(OpenTerminal& terminal, const std::function<void(const std::string&)>& say) {
     Key key;
     for (;;) {
         if (terminal.readKey(key) == KeyResult::key) {
@@ -127,6 +129,44 @@ void reportKeysAndResizes(PosixTerminal& terminal, const std::function<void(cons
             say(line);
         }
     }
+}
+
+// SIGSTOP cannot be caught, so the program cannot lend the terminal first;
+// the shell then puts its own settings in. The continue in the foreground
+// puts the run's mode back all the same, and one that follows no stop
+// changes nothing.
+TEST_F(PtyFixture, AContinueAfterAStopThatCannotBeCaughtTakesRawModeBack) {
+    spawn([&] {
+        auto terminal = openOrExit();
+        say("ready");
+        Key key;
+        for (;;) {
+            if (terminal->readKey(key) != KeyResult::key) {
+                if (terminal->takeResumed()) {
+                    say("resumed");
+                }
+                continue;
+            }
+            say(keyText(key));
+            if (key.code == 'q') {
+                terminal->endProgram(7);
+            }
+        }
+    });
+    ASSERT_EQ(heard(), "ready");
+    ::kill(pid_, SIGSTOP);
+    ASSERT_TRUE(eventually([&] { return processState(pid_) == 'T'; }));
+    ASSERT_EQ(::tcsetattr(master_, TCSANOW, &before_), 0);
+    ::kill(pid_, SIGCONT);
+    ASSERT_TRUE(eventually([&] { return (now().c_lflag & (ICANON | ECHO)) == 0; }));
+    EXPECT_EQ(heard(), "resumed");
+    ASSERT_TRUE(screenShows("\x1b[?7l\x1b[6n\x1b[c")) << "the run's start again, and the cursor asked";
+    type("x");
+    EXPECT_EQ(heard(), "120:0");
+    ::kill(pid_, SIGCONT);
+    type("q");
+    EXPECT_EQ(heard(), "113:0") << "a continue without a stop is no resume";
+    EXPECT_EQ(waitChild().status, 7);
 }
 
 // A resize wakes the key wait; taking it reads the new size and asks the

@@ -98,14 +98,12 @@ function screen(page) {
   });
 }
 
-// Whether the program waits at this prompt: for a prompt that ends its line
-// the cursor stands at the start of the row below it, else right behind it.
+// Whether the program waits at this prompt: the cursor right behind it, or,
+// for a prompt that ends its line, at the start of the row below it.
 function waitsAt(s, prompt) {
-  if (prompt.endsWith('\r\n')) {
-    return s.x === 0 && s.y > 0 && s.rows[s.y].trim() === '' &&
-           s.rows[s.y - 1].trimEnd() === prompt.slice(0, -2).trimEnd();
-  }
-  return s.rows[s.y].trimEnd() === prompt.trimEnd() && s.x === prompt.length;
+  const text = prompt.endsWith('\r\n') ? prompt.slice(0, -2) : prompt;
+  if (s.rows[s.y].trimEnd() === text.trimEnd() && s.x === text.length) return true;
+  return s.x === 0 && s.y > 0 && s.rows[s.y].trim() === '' && s.rows[s.y - 1].trimEnd() === text.trimEnd();
 }
 
 async function waitFor(page, what, done, timeout = 15000) {
