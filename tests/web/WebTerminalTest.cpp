@@ -228,15 +228,15 @@ TEST(WebTerminal, ANewWidthAloneOrHeightAloneIsANewSize) {
         SCOPED_TRACE(std::to_string(now.columns) + " by " + std::to_string(now.rows));
         ScriptedHost host;
         host.send(1, std::string(answers));
-        WebTerminal terminal(host);
-        terminal.startCursor();
+        Page page(host);
+        page.session.start();
         host.setSize(now);
         Key key;
-        EXPECT_EQ(terminal.readKey(key), KeyResult::interrupted);
+        EXPECT_EQ(page.readKey(key), KeyResult::woken);
         host.send(host.now() + 50, "\x1b[3;7R\x1b[?1;2c");
-        ScreenSize size;
-        std::optional<CellPosition> cursor;
-        ASSERT_TRUE(terminal.takeResize(size, cursor));
+        const TerminalChange change = page.session.takeChange();
+        ASSERT_TRUE(change.resized);
+        const ScreenSize size = change.size;
         EXPECT_EQ(size.columns, now.columns);
         EXPECT_EQ(size.rows, now.rows);
     }
