@@ -230,10 +230,15 @@ std::string firstCapturedOffBlack(const std::string& screen, std::string_view fr
     return "the rows were not found";
 }
 
-std::string freshDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kadlemor-tmux-XXXXXX").string();
-    return ::mkdtemp(pattern.data()) != nullptr ? pattern : "";
-}
+// A fresh directory of the test's own, removed at the end.
+struct FreshDirectory {
+    std::string path = (std::filesystem::temp_directory_path() / "kadlemor-tmux-XXXXXX").string();
+    bool made = ::mkdtemp(path.data()) != nullptr;
+    ~FreshDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
 
 // In tmux 3.3a, which answers the cursor and the attributes itself and
 // never the background: every cell the program writes, in the intro and at
@@ -243,22 +248,19 @@ TEST(UnansweredBackground, InTmuxEveryWrittenCellIsOnBlack) {
     if (tmux.empty()) {
         GTEST_SKIP() << "tmux is not installed";
     }
-    const std::string dir = freshDirectory();
-    ASSERT_FALSE(dir.empty());
-    {
-        TmuxServer server(tmux, dir + "/socket");
-        ASSERT_TRUE(server.run("new-session -d -x 80 -y 25 -s run -c '" + dir +
-                               "' 'env -u NO_COLOR LANG=C.UTF-8 LC_ALL=C.UTF-8 " + kadlemorBinary() + "'"));
-        ASSERT_TRUE(server.waitForText(startPrompt)) << server.capture(false);
-        EXPECT_EQ(firstCapturedOffBlack(server.capture(true), bannerTitle, startPrompt), "")
-            << server.capture(true);
-        ASSERT_TRUE(server.run("send-keys -t run Enter"));
-        const std::string prompt = trimmed(question(1).prompt);
-        ASSERT_TRUE(server.waitForText(prompt)) << server.capture(false);
-        EXPECT_EQ(firstCapturedOffBlack(server.capture(true), "\u2554", prompt), "") << server.capture(true);
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
+    const FreshDirectory fresh;
+    ASSERT_TRUE(fresh.made);
+    const std::string& dir = fresh.path;
+    TmuxServer server(tmux, dir + "/socket");
+    ASSERT_TRUE(server.run("new-session -d -x 80 -y 25 -s run -c '" + dir +
+                           "' 'env -u NO_COLOR LANG=C.UTF-8 LC_ALL=C.UTF-8 " + kadlemorBinary() + "'"));
+    ASSERT_TRUE(server.waitForText(startPrompt)) << server.capture(false);
+    EXPECT_EQ(firstCapturedOffBlack(server.capture(true), bannerTitle, startPrompt), "")
+        << server.capture(true);
+    ASSERT_TRUE(server.run("send-keys -t run Enter"));
+    const std::string prompt = trimmed(question(1).prompt);
+    ASSERT_TRUE(server.waitForText(prompt)) << server.capture(false);
+    EXPECT_EQ(firstCapturedOffBlack(server.capture(true), "\u2554", prompt), "") << server.capture(true);
 }
 
 // tmux 3.3a inside a light terminal (the harness's, which answers the
