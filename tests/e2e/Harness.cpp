@@ -149,6 +149,65 @@ void appendUtf8(std::string& out, std::uint32_t c) {
 
 std::optional<ExitStatus> reap(pid_t pid, bool block) { return testing::lookAtChild(pid, block).ended; }
 
+// The stand-in shell's part, in the session leader: the job forked into a
+// process group of its own and made the foreground, then waited for, stops
+// and all; its end becomes the stand-in's. Only async-signal-safe calls.
+template <typename Exec>
+[[noreturn]] void runAsJob(const Exec& exec) {
+    const pid_t job = ::fork();
+    if (job < 0) {
+        ::_exit(126);
+    }
+    if (job == 0) {
+        ::setpgid(0, 0);
+        // Asked from outside the foreground, the terminal would stop the job.
+        ::signal(SIGTTOU, SIG_IGN);
+        if (::tcsetpgrp(STDERR_FILENO, ::getpid()) != 0) {
+            ::_exit(126);
+        }
+        exec();
+        ::_exit(127);
+    }
+    // Both sides set the group, so that neither waits for the other.
+    ::setpgid(job, job);
+    int status = 0;
+    while (::waitpid(job, &status, 0) < 0) {
+        if (errno != EINTR) {
+            ::_exit(126);
+        }
+    }
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        ::signal(signal, SIG_DFL);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, signal);
+        ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+        ::kill(::getpid(), signal);
+        ::_exit(128 + signal);
+    }
+    ::_exit(WEXITSTATUS(status));
+}
+
+// The job under the stand-in shell once it runs the program (its image no
+// longer this test's); -1 at the deadline.
+pid_t startedJob(pid_t shell) {
+    std::error_code ignored;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ignored);
+    const auto deadline = Clock::now() + defaultTimeout;
+    while (Clock::now() < deadline) {
+        if (const std::optional<pid_t> job = testing::keywait::onlyChild(shell)) {
+            std::error_code error;
+            const auto image = std::filesystem::read_symlink("/proc/" + std::to_string(*job) + "/exe", error);
+            if (!error && image != self) {
+                return *job;
+            }
+        }
+        ::usleep(1000);
+    }
+    return -1;
+}
+
 }  // namespace
 
 std::string kadlemorBinary() {
@@ -231,6 +290,7 @@ PtySession::PtySession(SpawnOptions options)
     const std::vector<std::pair<int, rlim_t>> limits = options.limits;
     const std::vector<int> blockedSignals = options.blockedSignals;
     const bool fixedAddresses = options.fixedAddresses;
+    const bool asJob = options.asJob;
 
     const std::string workDir = workDir_;
     pid_ = pty_.start([&] {
@@ -249,15 +309,28 @@ PtySession::PtySession(SpawnOptions options)
                 ::_exit(126);
             }
         }
-        execChild(binary.c_str(), argv.data(), envp.data(), ignoredSignals, limits, blockedSignals,
-                  fixedAddresses);
+        const auto exec = [&] {
+            execChild(binary.c_str(), argv.data(), envp.data(), ignoredSignals, limits, blockedSignals,
+                      fixedAddresses);
+        };
+        if (asJob) {
+            runAsJob(exec);
+        }
+        exec();
     }, reason, true, true);
     if (pid_ < 0) {
         throw std::runtime_error(reason);
     }
+    if (asJob && (jobPid_ = startedJob(pid_)) < 0) {
+        throw std::runtime_error("the stand-in shell started no job");
+    }
 }
 
 PtySession::~PtySession() {
+    // The job is not ours to reap; its stand-in is.
+    if (jobPid_ > 0 && !exit_) {
+        ::kill(jobPid_, SIGKILL);
+    }
     pty_.kill();
     if (vterm_ != nullptr) {
         vterm_free(vterm_);
@@ -422,16 +495,16 @@ bool PtySession::stuck(Watch& watch) const {
     // long without showing it).
     if (watch.cpuAtStart < 0 || output_.size() != watch.outputAtStart) {
         watch.windowStart = now;
-        watch.cpuAtStart = testing::cpuTicks(pid_);
+        watch.cpuAtStart = testing::cpuTicks(programPid());
         watch.outputAtStart = output_.size();
     } else if (now - watch.windowStart >= 1s) {
-        const long long ticks = testing::cpuTicks(pid_) - watch.cpuAtStart;
+        const long long ticks = testing::cpuTicks(programPid()) - watch.cpuAtStart;
         const long perSecond = ::sysconf(_SC_CLK_TCK);
         if (perSecond > 0 && ticks >= perSecond * 9 / 10) {
             return true;
         }
         watch.windowStart = now;
-        watch.cpuAtStart = testing::cpuTicks(pid_);
+        watch.cpuAtStart = testing::cpuTicks(programPid());
     }
     return false;
 }
@@ -616,7 +689,24 @@ std::optional<ExitStatus> PtySession::waitExitUnread(std::chrono::milliseconds t
     return exit_;
 }
 
-void PtySession::sendSignal(int signal) { pty_.signal(signal); }
+void PtySession::sendSignal(int signal) {
+    if (jobPid_ <= 0) {
+        pty_.signal(signal);
+    } else if (!exit_) {
+        ::kill(jobPid_, signal);
+    }
+}
+
+bool PtySession::programStopped() const {
+    const std::string stat = readFile("/proc/" + std::to_string(programPid()) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() &&
+           (stat[close + 2] == 'T' || stat[close + 2] == 't');
+}
+
+bool PtySession::setTermios(const termios& settings) {
+    return pty_.slave() >= 0 && ::tcsetattr(pty_.slave(), TCSANOW, &settings) == 0;
+}
 
 void PtySession::stopOutput() {
     if (pty_.slave() >= 0) {

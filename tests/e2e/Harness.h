@@ -93,6 +93,14 @@ struct SpawnOptions {
     // Environment entries "NAME=value" added after the defaults (a later
     // entry wins); "NAME" alone removes the variable (TERM, say).
     std::vector<std::string> environment;
+    // Started as a job-control shell starts a job: a stand-in shell is the
+    // session leader and waits for the program, which runs in a process
+    // group of its own in the foreground. Only so does a stop stop it: the
+    // session leader's own group has no shell outside it (it is orphaned),
+    // and there the kernel discards SIGTSTP, SIGTTIN and SIGTTOU. Signals
+    // then go to the program, not to the stand-in, whose end is the
+    // program's.
+    bool asJob = false;
 };
 
 // How the program ended: its exit code or signal, and its resource use.
@@ -166,6 +174,7 @@ public:
     // The same without reading the master meanwhile, so a program stuck on
     // the full output queue stays stuck; drained only after the end.
     std::optional<ExitStatus> waitExitUnread(std::chrono::milliseconds timeout);
+    // Signals the program (the job, for one started as a job).
     void sendSignal(int signal);
     // Stops the terminal's output (as XOFF does), so every write to it waits.
     void stopOutput();
@@ -180,7 +189,15 @@ public:
     // and the kernel sends SIGWINCH to the program.
     void resize(int columns, int rows);
 
+    // The child: the program, or the stand-in shell of a job.
     pid_t pid() const { return pid_; }
+    // The program itself (the job, for one started as a job).
+    pid_t programPid() const { return jobPid_ > 0 ? jobPid_ : pid_; }
+    // Whether the program is stopped by job control now (from /proc).
+    bool programStopped() const;
+    // Puts these settings on the terminal, as a shell does for itself while
+    // its job is stopped; false where they cannot be set.
+    bool setTermios(const termios& settings);
     // The test's own fresh working directory; removed at the end.
     const std::string& workDir() const { return workDir_; }
     const termios& termiosAtStart() const { return termiosAtStart_; }
@@ -228,7 +245,8 @@ private:
     std::chrono::milliseconds replyDelay_;
     std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> delayedReplies_;
     testing::Pty pty_;
-    pid_t pid_ = -1;  // the program, kept after its end
+    pid_t pid_ = -1;  // the child, kept after its end
+    pid_t jobPid_ = -1;  // the program under the stand-in shell
     std::optional<ExitStatus> exit_;
     termios termiosAtStart_{};
     std::string workDir_;
