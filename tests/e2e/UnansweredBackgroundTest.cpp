@@ -53,7 +53,9 @@ std::vector<std::string> sgrSequences(const std::string& output) {
 }
 
 TEST(UnansweredBackground, ShowsTheBlackScreenAndTheIntroRowsBlackAcross) {
-    PtySession s;  // libvterm answers the cursor and the attributes, not the background
+    SpawnOptions options;
+    options.backgroundColour = "";  // the cursor and the attributes are answered, the background not
+    PtySession s(options);
     ASSERT_TRUE(waitForLineEnded(s, startPrompt)) << dump(s);
     // The intro is a row longer than the screen: every row shown is its own.
     const int prompt = s.findRow(startPrompt);
