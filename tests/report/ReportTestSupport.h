@@ -4,10 +4,12 @@
 // (from the golden result file), a channel that records lines, and a fresh
 // working directory.
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -127,6 +129,7 @@ inline std::string readFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+#ifndef _WIN32
 // Runs each test in a fresh temporary directory, as its working directory.
 class InTempDirectory : public ::testing::Test {
 protected:
@@ -148,6 +151,7 @@ private:
     std::filesystem::path previous_;
     std::filesystem::path dir_;
 };
+#endif
 
 // A console at the top of the screen in the run's colour, with its engine.
 struct Dialogue {
@@ -159,6 +163,7 @@ struct Dialogue {
 
 constexpr std::uint8_t blinkingRed = 0x8C;
 
+#ifndef _WIN32
 // The program ignores SIGPIPE and SIGXFSZ for its whole life (a spooler
 // that quits early, a file-size limit); a test of the channels does the same
 // for its own length.
@@ -182,5 +187,6 @@ private:
     struct sigaction pipe_ {};
     struct sigaction fileSize_ {};
 };
+#endif
 
 }  // namespace kadlemor::testing
