@@ -7,6 +7,7 @@
 #include "app/CommandLine.h"
 #include "app/Process.h"
 #include "terminal/PosixTerminal.h"
+#include "console/TerminalSession.h"
 #include "questionnaire/Catalogue.h"
 #include "questionnaire/TestRun.h"
 #include "system/PosixFileReplacement.h"
@@ -40,7 +41,8 @@ int main(int argc, char** argv) {
             tellFailure("program potrebuje terminal (" + reason + ")");
             return 1;
         }
-        TestRun run(*terminal);
+        TerminalSession session(*terminal);
+        TestRun run(session);
         // The printer is opened before anything is shown and lives as long
         // as the run.
         PrinterChannel printer(run.console().status());
@@ -48,7 +50,7 @@ int main(int argc, char** argv) {
         addScoreModel(run);
         addCatalogue(run);
         addResultSteps(run, printer, resultFile);
-        terminal->endProgram(run.run());
+        terminal->end(run.run());
     } catch (const std::bad_alloc&) {
         // A huge terminal under a small address space can leave the cell
         // model or a buffer without memory. The terminal is put back as it

@@ -1,8 +1,5 @@
 #include "console/Console.h"
 
-#include <algorithm>
-#include <optional>
-
 #include "console/LineEditor.h"
 #include "console/NumberReading.h"
 
@@ -20,16 +17,16 @@ bool movesCursor(std::uint8_t byte) { return byte == 13 || byte == 10 || byte ==
 
 }  // namespace
 
-Console::Console(Terminal& terminal)
-    : terminal_(terminal),
-      screen_(terminal.size(), CellPosition{}, startAttribute),
-      renderer_(terminal.traits()) {
+Console::Console(TerminalSession& session)
+    : session_(session),
+      screen_(session.size(), CellPosition{}, startAttribute),
+      renderer_(session.traits()) {
     pending_.reserve(pendingReserve);
     // The terminal is asked only once the cell model exists. If there is no
     // memory for the model, the program ends before sending a query whose
     // answer would then reach the shell.
-    screen_.moveCursor(terminal_.startCursor());
-    if (terminal_.lightBackground()) {
+    screen_.moveCursor(session_.start());
+    if (session_.blackBackground()) {
         renderer_.useBlackBackground();
     }
 }
@@ -67,8 +64,7 @@ void Console::endLine() {
     if (pending_.empty()) {
         followTerminal();
     }
-    showMove(13);
-    showMove(10);
+    showLineEnd();
     checkBreakRequest();
 }
 
@@ -85,21 +81,11 @@ std::uint8_t Console::waitForKey() {
 
 std::uint8_t Console::nextKeyCode() {
     Key key;
-    if (runFirst_ != runEnd_) {
-        // Left over from a run a line input took: typed ahead, no wait.
-        key = run_[runFirst_++];
-    } else {
-        // A key typed ahead is taken without a wait; its echo goes out with
-        // whatever follows, before the next real wait.
-        if (!terminal_.keyQueued()) {
-            prepareWait();
-        }
-        while (terminal_.readKey(key) == KeyResult::interrupted) {
-            // A signal woke the wait: the break key ends the program; a
-            // resize or a resume is taken, then the wait goes on.
-            checkBreakRequest();
-            prepareWait();
-        }
+    while (session_.readKey(key, pending_) == KeyResult::woken) {
+        // The break key ends the program; a resize or a resume is taken,
+        // then the wait goes on.
+        checkBreakRequest();
+        followTerminal();
     }
     std::uint8_t code = key.code;
     if (code == 0) {
@@ -115,49 +101,18 @@ std::uint8_t Console::nextKeyCode() {
 
 void Console::acceptLine() {
     LineEditor editor(lineBuffer_, readPosition_);
-    // A kept part of a two-part key never outlives a line input.
-    keptScanCode_ = 0;
-    for (;;) {
-        if (runFirst_ == runEnd_) {
-            runFirst_ = 0;
-            runEnd_ = terminal_.takeQueuedKeys(run_.data(), run_.size());
-        }
-        if (runFirst_ != runEnd_) {
-            // The break flag is set only by a signal, which also drops what
-            // the terminal had not handed over yet; one look before the run
-            // acts where a look before its first key did.
-            checkBreakRequest();
-            if (feedRun(editor)) {
-                break;
-            }
-            continue;
-        }
-        // Nothing typed ahead: wait for one key.
+    for (bool complete = false; !complete;) {
         const std::uint8_t code = nextKeyCode();
+        // A kept part of a two-part key never outlives a line input.
         keptScanCode_ = 0;
         LineEditor::Echo echo;
-        const bool complete = editor.feed(code, echo);
+        complete = editor.feed(code, echo);
         if (echo.size() != 0) {
             show(echo.view());
-        }
-        if (complete) {
-            break;
         }
     }
     lineLength_ = editor.length();
     readPosition_ = 0;
-}
-
-bool Console::feedRun(LineEditor& editor) {
-    bool complete = false;
-    while (!complete && runFirst_ != runEnd_) {
-        LineEditor::Echo echo;
-        runFirst_ += editor.feedKeys(run_.data() + runFirst_, runEnd_ - runFirst_, echo, complete);
-        if (echo.size() != 0) {
-            show(echo.view());
-        }
-    }
-    return complete;
 }
 
 std::uint8_t Console::nextLineByte() {
@@ -237,20 +192,21 @@ std::uint8_t Console::upperCase(std::uint8_t code) {
     return code;
 }
 
-Cell Console::cell(int column, int row) const { return screen_.cell(column, row); }
-
 void Console::show(std::string_view text) {
     while (!text.empty()) {
         const auto byte = static_cast<std::uint8_t>(text.front());
+        if (byte == 13 && text.size() > 1 && text[1] == '\n') {
+            showLineEnd();
+            text.remove_prefix(2);
+            continue;
+        }
         if (movesCursor(byte)) {
             showMove(byte);
             text.remove_prefix(1);
             continue;
         }
         // The glyphs up to the next CR, LF or BS, and no further than the
-        // end of the row, go in one step: one colour check, one pass that
-        // finds their end and encodes them, one store into the row and one
-        // move of the cursor.
+        // end of the row, go in one step.
         renderer_.select(pending_, attribute_);
         const std::size_t taken = renderer_.glyphsUpToMove(pending_, text.substr(0, screen_.roomInRow()));
         if (screen_.putGlyphs(text.substr(0, taken), attribute_)) {
@@ -276,36 +232,36 @@ void Console::showMove(std::uint8_t byte) {
     }
 }
 
+void Console::showLineEnd() {
+    renderer_.eraseRestOfRow(pending_, attribute_);
+    showMove(13);
+    showMove(10);
+}
+
 void Console::flush() {
     if (!pending_.empty()) {
-        terminal_.write(pending_);
+        session_.write(pending_);
         pending_.clear();
     }
 }
 
-void Console::prepareWait() {
-    flush();
-    followTerminal();
-    flush();
-}
-
 void Console::followTerminal() {
-    ScreenSize size;
-    std::optional<CellPosition> reported;
-    if (terminal_.takeResize(size, reported)) {
-        screen_.resize(size, reported, attribute_);
+    const TerminalChange change = session_.takeChange();
+    if (change.resized) {
+        screen_.resize(change.size, change.cursor, attribute_);
+    } else if (change.resumed && change.cursor) {
+        screen_.moveCursor(*change.cursor);
     }
-    if (terminal_.takeResumed()) {
+    if (change.resumed) {
         renderer_.resend(pending_, attribute_);
     }
 }
 
 void Console::endForBreak() {
-    terminal_.discardTypeahead();
-    runFirst_ = runEnd_ = 0;
+    session_.discardTypeahead();
     show("^C\r\n");
     flush();
-    terminal_.endProgram(255);
+    session_.end(255);
 }
 
 }  // namespace kadlemor

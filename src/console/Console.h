@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,11 +13,12 @@
 #include "console/Render.h"
 #include "console/Screen.h"
 #include "console/Terminal.h"
+#include "console/TerminalSession.h"
 
 namespace kadlemor {
 
-// The PC text screen and keyboard that the dialogue uses, shown on a
-// Terminal.
+// The PC text screen and keyboard that the dialogue uses, shown through a
+// TerminalSession.
 //
 // Output is gathered and handed to the terminal only when the program is
 // about to wait (see flush), so a run makes about one write per key wait.
@@ -26,9 +26,9 @@ namespace kadlemor {
 // follows the terminal: a new size reshapes the cell model (later lines wrap
 // at the new width), and after a stop the colour in force is sent again.
 //
-// Where the start-up query finds the terminal's own background light, the
-// run shows the PC's black background on it (see Renderer), so the light
-// colours of the dialogue stay readable; the cell model is the same.
+// Where the session shows the PC's black background (see Renderer), a line
+// end first erases the rest of its row, so the rows written are black across
+// and not black bars on a light page; the cell model is the same.
 //
 // On a terminal without escapes (TERM=dumb) the clear is a line end: the old
 // rows stay where they are and the cursor goes to column 1 of the next row,
@@ -40,7 +40,7 @@ public:
     static constexpr std::size_t lineCapacity = LineEditor::capacity;
     static constexpr std::size_t maxTypedCharacters = LineEditor::maxTyped;
 
-    explicit Console(Terminal& terminal);
+    explicit Console(TerminalSession& session);
 
     void setColour(std::uint8_t colour);
     void clearScreen();
@@ -65,21 +65,13 @@ public:
     // the printer set it too.
     ReadStatus& status() { return status_; }
 
-    // The cell model and the line state, for the tests to inspect.
     ScreenSize size() const { return screen_.size(); }
     CellPosition cursor() const { return screen_.cursor(); }
     TextAttribute attribute() const { return attribute_; }
-    Cell cell(int column, int row) const;
-    const LineEditor::Buffer& lineBuffer() const { return lineBuffer_; }
-    std::size_t lineLength() const { return lineLength_; }
-    std::size_t readPosition() const { return readPosition_; }
-    std::uint8_t keptScanCode() const { return keptScanCode_; }
+    Cell cell(int column, int row) const { return screen_.cell(column, row); }
 
 private:
     void acceptLine();
-    // Feeds the keys taken ahead to the line editor until the line is
-    // complete or they are used up; true once the line is complete.
-    bool feedRun(LineEditor& editor);
     // Waits for the next key from the terminal and gives its code, acting on
     // a break request; a two-part key gives 0 and keeps its scan code for
     // the next waitForKey.
@@ -89,13 +81,10 @@ private:
     std::uint8_t nextLineByte();
     std::string_view scanToken(std::size_t limit);
     // Puts text into the cell model and adds its terminal bytes to the
-    // pending ones. Runs of glyphs go in bulk, while CR, LF and BS go one by
-    // one.
+    // pending ones.
     void show(std::string_view text);
     void showMove(std::uint8_t byte);
-    // Called before a wait. It writes everything pending, then takes what
-    // the terminal reported meanwhile (a new size, a resume).
-    void prepareWait();
+    void showLineEnd();
     // Takes a new size and a resume. It is called only once every pending
     // byte is written, so that the old bytes still match the old size.
     void followTerminal();
@@ -103,13 +92,13 @@ private:
     // ending with exit status 255. It is checked after every text and key,
     // so the check stays inline.
     void checkBreakRequest() {
-        if (terminal_.takeBreakRequest()) {
+        if (session_.takeBreak()) {
             endForBreak();
         }
     }
     void endForBreak();
 
-    Terminal& terminal_;
+    TerminalSession& session_;
     Screen screen_;
     Renderer renderer_;
     // The terminal bytes that have not been written yet.
@@ -120,11 +109,6 @@ private:
     std::size_t readPosition_ = 0;
     ReadStatus status_ = ReadStatus::ok;
     std::uint8_t keptScanCode_ = 0;
-    // Keys taken from the terminal in one run and not used yet (a line
-    // completed before its end): run_[runFirst_] up to run_[runEnd_].
-    std::array<Key, 256> run_;
-    std::size_t runFirst_ = 0;
-    std::size_t runEnd_ = 0;
 };
 
 }  // namespace kadlemor

@@ -1,9 +1,11 @@
 #include "console/KeyDecoder.h"
 
+#include <algorithm>
 #include <span>
 #include <string_view>
 
 #include "console/Cp437.h"
+#include "console/NumberReading.h"
 
 namespace kadlemor {
 namespace {
@@ -163,25 +165,64 @@ Parameters parse(const std::uint8_t* bytes, std::size_t length) {
     return p;
 }
 
-bool printable(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; }
+
+InputEvent replyEvent(InputEvent::Kind kind) {
+    InputEvent event;
+    event.kind = kind;
+    return event;
+}
+
+bool isDigit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
+
+bool isStringIntroducer(std::uint8_t byte) {
+    return byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X';
+}
+
+// The background answer's payload begins so; then "rgb:" and three channels
+// of 1 to 4 hex digits separated by '/'.
+constexpr std::string_view backgroundAnswer = "11;";
+constexpr std::string_view rgbPrefix = "rgb:";
+
+std::optional<ReportedColour> parseColour(std::string_view payload) {
+    if (!payload.starts_with(rgbPrefix)) {
+        return std::nullopt;
+    }
+    payload.remove_prefix(rgbPrefix.size());
+    ReportedColour colour;
+    ColourChannel* channels[] = {&colour.red, &colour.green, &colour.blue};
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (i > 0) {
+            if (!payload.starts_with('/')) {
+                return std::nullopt;
+            }
+            payload.remove_prefix(1);
+        }
+        unsigned value = 0;
+        std::uint8_t digits = 0;
+        for (; !payload.empty() && numbers::hexDigitValue(payload.front()) >= 0; ++digits) {
+            if (digits == 4) {
+                return std::nullopt;
+            }
+            value = value * 16 + static_cast<unsigned>(numbers::hexDigitValue(payload.front()));
+            payload.remove_prefix(1);
+        }
+        if (digits == 0) {
+            return std::nullopt;
+        }
+        *channels[i] = ColourChannel{static_cast<std::uint16_t>(value), digits};
+    }
+    if (!payload.empty()) {
+        return std::nullopt;
+    }
+    return colour;
+}
 
 }  // namespace
 
-void InputSink::takePrintable(const std::uint8_t* codes, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        take(keyEvent(codes[i]));
-    }
-}
-
 KeyDecoder::KeyDecoder(bool utf8) : utf8_(utf8) {}
 
-void KeyDecoder::reset() {
-    clear();
-    replies_.reset();
-}
+void KeyDecoder::reset() { clear(); }
 
-// Goes back to ground and forgets the sequence. The reply parser is left
-// alone, because it follows the bytes on its own.
 void KeyDecoder::clear() {
     state_ = State::ground;
     altPrefix_ = false;
@@ -191,16 +232,12 @@ void KeyDecoder::clear() {
     continuationsLeft_ = 0;
 }
 
-void KeyDecoder::expectReplies() { replies_.expect(false); }
-
 void KeyDecoder::expectReplies(Millis askedAt, bool background) {
-    replies_.expect(background);
+    ++queriesOwed_;
+    ++reportsOwed_;
+    backgroundOwed_ = backgroundOwed_ || background;
     owedUntil_ = askedAt + replyOwed;
 }
-
-// Pending bytes wait past the Esc timeout only while an owed answer may
-// still arrive.
-bool KeyDecoder::heldForReply() const { return owedUntil_ && replies_.mayBecomeReply(); }
 
 std::optional<KeyDecoder::Millis> KeyDecoder::deadline() const {
     switch (state_) {
@@ -211,7 +248,7 @@ std::optional<KeyDecoder::Millis> KeyDecoder::deadline() const {
     case State::mouse:
     case State::string:
     case State::stringEscape:
-        if (heldForReply() && *owedUntil_ > lastByte_ + escapeTimeout) {
+        if (mayBecomeReply() && *owedUntil_ > lastByte_ + escapeTimeout) {
             return *owedUntil_;
         }
         return lastByte_ + escapeTimeout;
@@ -224,23 +261,100 @@ std::optional<KeyDecoder::Millis> KeyDecoder::deadline() const {
 }
 
 void KeyDecoder::timeout(Millis now, InputSink& out) {
-    std::optional<Millis> due = deadline();
+    const std::optional<Millis> due = deadline();
     if (due && now >= *due) {
         settle(out);
-        replies_.reset();
     }
     if (owedUntil_ && now >= *owedUntil_) {
         owedUntil_.reset();
-        replies_.forget();
+        queriesOwed_ = 0;
+        reportsOwed_ = 0;
+        backgroundOwed_ = false;
     }
 }
 
+// Whether the parameters so far have a report's or the attributes' form:
+// digits and ';', after an optional '?'.
+bool KeyDecoder::reportForm() const {
+    if (overlong_) {
+        return false;
+    }
+    for (std::size_t i = 0; i < sequenceLength_; ++i) {
+        const std::uint8_t byte = sequence_[i];
+        if (!isDigit(byte) && byte != ';' && !(byte == '?' && i == 0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool KeyDecoder::beganAsBackground() const {
+    return backgroundOwed_ && introducer_ == ']' && sequenceLength_ >= backgroundAnswer.size() &&
+           std::string_view(reinterpret_cast<const char*>(sequence_.data()), backgroundAnswer.size()) ==
+               backgroundAnswer;
+}
+
+// Whether the pending bytes may still become an owed answer, and so wait
+// for the rest past the Esc timeout.
+bool KeyDecoder::mayBecomeReply() const {
+    if (!owedUntil_) {
+        return false;
+    }
+    switch (state_) {
+    case State::escape:
+        return queriesOwed_ > 0 || backgroundOwed_;
+    case State::csi:
+        return (queriesOwed_ > 0 || reportsOwed_ > 0) && reportForm();
+    case State::string:
+        if (sequenceLength_ >= backgroundAnswer.size()) {
+            return beganAsBackground();
+        }
+        return backgroundOwed_ && introducer_ == ']' &&
+               backgroundAnswer.starts_with(
+                   std::string_view(reinterpret_cast<const char*>(sequence_.data()), sequenceLength_));
+    case State::stringEscape:
+        return beganAsBackground();
+    case State::ground:
+    case State::csiBracket:
+    case State::ss3:
+    case State::mouse:
+    case State::utf8:
+        break;
+    }
+    return false;
+}
+
+// Whether `byte` goes on with the answer the pending bytes may become.
+bool KeyDecoder::continuesReply(std::uint8_t byte) const {
+    switch (state_) {
+    case State::escape:
+        return byte == '[' || byte == ']';
+    case State::csi:
+        return isDigit(byte) || byte == ';' || byte == 'R' || byte == 'c' ||
+               (byte == '?' && sequenceLength_ == 0);
+    case State::string:
+        if (sequenceLength_ >= backgroundAnswer.size()) {
+            return true;
+        }
+        return byte == static_cast<std::uint8_t>(backgroundAnswer[sequenceLength_]);
+    case State::stringEscape:
+        return byte == '\\';
+    case State::ground:
+    case State::csiBracket:
+    case State::ss3:
+    case State::mouse:
+    case State::utf8:
+        break;
+    }
+    return false;
+}
+
 void KeyDecoder::settle(InputSink& out) {
-    // ESC [, ESC O, ESC ] and ESC P with nothing behind them were Alt with
-    // that key; anything longer and unfinished is dropped so that its bytes
-    // never become text. An ESC before them was Esc, since no key followed it.
+    // ESC [, ESC O and a string's introducer with nothing behind them were
+    // Alt with that key; anything longer and unfinished is dropped, so that
+    // its bytes never become text.
     escapeBeforeSequence(out);
-    bool bare = sequenceLength_ == 0 && !overlong_;
+    const bool bare = sequenceLength_ == 0 && !overlong_;
     switch (state_) {
     case State::escape:
         out.take(keyEvent(escByte));
@@ -289,44 +403,20 @@ void KeyDecoder::finish(InputSink& out) {
     clear();
 }
 
-// Handles a byte that cannot be part of the sequence. The sequence so far is
-// dropped and the byte counts on its own, so an ESC starts the next one.
+// The sequence so far is dropped and the byte counts on its own, so an ESC
+// starts the next one.
 void KeyDecoder::breakOff(std::uint8_t byte, InputSink& out) {
     finish(out);
     ground(byte, out);
 }
 
-// The pending sequence was an answer, not a key, so an ESC before it was
-// Esc.
-void KeyDecoder::takeReply(const InputEvent& reply, InputSink& out) {
-    escapeBeforeSequence(out);
-    if (reply.kind == InputEvent::Kind::deviceAttributes) {
-        owedUntil_.reset();  // the attributes come last, so nothing more is owed
-    }
-    out.take(reply);
-    clear();
-}
-
 void KeyDecoder::feed(std::uint8_t byte, Millis now, InputSink& out) {
     timeout(now, out);
-    const bool held = heldForReply() && now >= lastByte_ + escapeTimeout;
-    // The reply parser sees every byte first, except the raw bytes of a
-    // mouse report, which cannot begin anything.
-    std::optional<InputEvent> reply;
-    const ReplyParser::Answer answer =
-        state_ == State::mouse ? ReplyParser::Answer::notMine : replies_.offer(byte, reply);
-    if (held && answer == ReplyParser::Answer::notMine) {
-        // The pending bytes were held only for an answer, and this byte
-        // cannot continue one, so they settle and the byte starts afresh.
+    if (mayBecomeReply() && now >= lastByte_ + escapeTimeout && !continuesReply(byte)) {
+        // Held only for an answer that this byte cannot continue.
         settle(out);
-        replies_.reset();
-        replies_.offer(byte, reply);
     }
     lastByte_ = now;
-    if (reply) {
-        takeReply(*reply, out);
-        return;
-    }
     switch (state_) {
     case State::ground:
         ground(byte, out);
@@ -335,57 +425,36 @@ void KeyDecoder::feed(std::uint8_t byte, Millis now, InputSink& out) {
         escapeByte(byte, out);
         return;
     case State::csi:
+        csiByte(byte, out);
+        return;
     case State::ss3:
-        sequenceByte(byte, out);
+        ss3Byte(byte, out);
         return;
     case State::csiBracket:
         bracketByte(byte, out);
         return;
     case State::mouse:
-        // The three bytes are the button and the place plus 32, so they can
-        // take any value up to 255.
+        // The button and the place plus 32: any value up to 255.
         if (--mouseBytesLeft_ == 0) {
             finish(out);
         }
         return;
     case State::string:
-        stringByte(byte);
+        stringByte(byte, out);
         return;
     case State::stringEscape:
         if (byte == '\\') {
-            clear();  // ST
+            finishString(out);  // ST
             return;
         }
         // The ESC cuts the string off and begins whatever comes next.
+        clear();
         startSequence(State::escape);
         escapeByte(byte, out);
         return;
     case State::utf8:
         utf8Byte(byte, out);
         return;
-    }
-}
-
-void KeyDecoder::feed(std::span<const std::uint8_t> bytes, Millis now, InputSink& out) {
-    const std::uint8_t* at = bytes.data();
-    const std::uint8_t* const end = at + bytes.size();
-    while (at != end) {
-        if (state_ != State::ground || !replies_.idle() || !printable(*at)) {
-            feed(*at, now, out);
-            ++at;
-            continue;
-        }
-        // With nothing pending on either side, a printable byte is its own
-        // key, and so is every printable byte behind it. The timeout check
-        // that a single byte's feed makes first is made once for the run.
-        timeout(now, out);
-        const std::uint8_t* runEnd = at + 1;
-        while (runEnd != end && printable(*runEnd)) {
-            ++runEnd;
-        }
-        lastByte_ = now;
-        out.takePrintable(at, static_cast<std::size_t>(runEnd - at));
-        at = runEnd;
     }
 }
 
@@ -432,7 +501,7 @@ void KeyDecoder::escapeByte(std::uint8_t byte, InputSink& out) {
     } else if (altPrefix_) {
         escapeBeforeSequence(out);
         escapeByte(byte, out);  // read as if it followed a single ESC
-    } else if (byte == ']' || byte == 'P') {
+    } else if (isStringIntroducer(byte)) {
         startSequence(State::string);
         introducer_ = byte;
     } else if (byte >= 0x20 && byte <= 0x7E) {
@@ -445,35 +514,47 @@ void KeyDecoder::escapeByte(std::uint8_t byte, InputSink& out) {
     }
 }
 
-void KeyDecoder::sequenceByte(std::uint8_t byte, InputSink& out) {
-    bool csi = state_ == State::csi;
-    if (csi && sequenceLength_ == 0 && !overlong_) {
+void KeyDecoder::csiByte(std::uint8_t byte, InputSink& out) {
+    if (sequenceLength_ == 0 && !overlong_) {
         if (byte == '[') {
             state_ = State::csiBracket;
             return;
         }
         if (byte == 'M') {
-            state_ = State::mouse;  // X10: three raw bytes follow
+            state_ = State::mouse;
             mouseBytesLeft_ = 3;
             return;
         }
     }
-    if ((byte >= 0x40 && byte <= 0x7E) || (csi && byte == '$')) {
-        // rxvt ends Shift+key in '$', which is otherwise an intermediate
-        // byte. It is safe to take as final, since no reply to our queries
-        // uses it.
-        if (overlong_) {
-            // Only the beginning of an overlong sequence is known, so it
-            // gives no key.
-        } else if (csi) {
-            finishCsi(byte, out);
-        } else {
-            finishSs3(byte, out);
+    // rxvt ends Shift+key in '$' after one number, where it is otherwise an
+    // intermediate byte (ESC [ ? 2004 ; 2 $ y).
+    const bool rxvtShift =
+        byte == '$' && sequenceLength_ > 0 && !overlong_ &&
+        std::all_of(sequence_.begin(), sequence_.begin() + static_cast<std::ptrdiff_t>(sequenceLength_), isDigit);
+    if ((byte >= 0x40 && byte <= 0x7E) || rxvtShift) {
+        finishCsi(byte, out);
+        finish(out);
+        return;
+    }
+    if (byte >= 0x20 && byte <= 0x3F) {
+        store(byte);
+        return;
+    }
+    breakOff(byte, out);
+}
+
+void KeyDecoder::ss3Byte(std::uint8_t byte, InputSink& out) {
+    if (byte >= 0x40 && byte <= 0x7E) {
+        if (std::optional<std::uint8_t> key = lookup(letterKeys, byte); key && !overlong_) {
+            sequenceKey(*key, out);
+        } else if (std::optional<std::uint8_t> character = lookup(keypadKeys, byte); character && !overlong_) {
+            out.take(keyEvent(*character));
+            altPrefix_ = false;
         }
         finish(out);
         return;
     }
-    if (byte >= 0x20 && byte <= 0x3F && (csi || byte >= 0x30)) {
+    if (byte >= 0x30 && byte <= 0x3F) {
         store(byte);
         return;
     }
@@ -491,9 +572,11 @@ void KeyDecoder::bracketByte(std::uint8_t byte, InputSink& out) {
     finish(out);
 }
 
-void KeyDecoder::stringByte(std::uint8_t byte) {
-    if (byte == belByte || byte == canByte || byte == subByte) {
-        clear();
+void KeyDecoder::stringByte(std::uint8_t byte, InputSink& out) {
+    if (byte == belByte) {
+        finishString(out);
+    } else if (byte == canByte || byte == subByte) {
+        clear();  // an abort, as on a VT100, gives no answer
     } else if (byte == escByte) {
         state_ = State::stringEscape;
     } else {
@@ -501,10 +584,26 @@ void KeyDecoder::stringByte(std::uint8_t byte) {
     }
 }
 
+// A string that began as the owed background answer is that answer whatever
+// it holds; it names a colour only where it is well formed.
+void KeyDecoder::finishString(InputSink& out) {
+    if (beganAsBackground()) {
+        backgroundOwed_ = false;
+        const std::string_view payload(reinterpret_cast<const char*>(sequence_.data()), sequenceLength_);
+        if (std::optional<ReportedColour> colour = overlong_ ? std::nullopt
+                                                             : parseColour(payload.substr(backgroundAnswer.size()))) {
+            InputEvent event = replyEvent(InputEvent::Kind::backgroundColour);
+            event.colour = *colour;
+            out.take(event);
+        }
+    }
+    finish(out);
+}
+
 void KeyDecoder::utf8Byte(std::uint8_t byte, InputSink& out) {
     if (byte < 0x80 || byte > 0xBF) {
-        // The character was cut short. It is dropped, and the byte counts
-        // on its own.
+        // The character was cut short: it is dropped and the byte counts on
+        // its own.
         state_ = State::ground;
         ground(byte, out);
         return;
@@ -514,11 +613,10 @@ void KeyDecoder::utf8Byte(std::uint8_t byte, InputSink& out) {
         return;
     }
     state_ = State::ground;
-    bool valid = codePoint_ >= minimum_ && codePoint_ <= 0x10FFFF &&
-                 !(codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF);
-    int mapped = valid ? cp437::fromUnicode(codePoint_) : -1;
-    // Only the upper half is taken, because U+2302 maps to 127, which is no
-    // key.
+    const bool valid = codePoint_ >= minimum_ && codePoint_ <= 0x10FFFF &&
+                       !(codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF);
+    const int mapped = valid ? cp437::fromUnicode(codePoint_) : -1;
+    // Only the upper half: U+2302 maps to 127, which is no key.
     if (mapped >= 0x80 && mapped <= 0xFF) {
         out.take(keyEvent(static_cast<std::uint8_t>(mapped)));
     }
@@ -530,9 +628,43 @@ void KeyDecoder::sequenceKey(std::uint8_t scanCode, InputSink& out) {
 }
 
 void KeyDecoder::finishCsi(std::uint8_t final, InputSink& out) {
-    Parameters p = parse(sequence_.data(), sequenceLength_);
+    const Parameters p = parse(sequence_.data(), sequenceLength_);
+    const bool attributesMarker = sequenceLength_ > 0 && sequence_[0] == '?';
+    // The attributes' parameters may run long; their marker is kept.
+    if (final == 'c' && attributesMarker) {
+        escapeBeforeSequence(out);
+        if (queriesOwed_ > 0 && --queriesOwed_ == 0) {
+            reportsOwed_ = 0;  // the attributes come after every other answer
+        }
+        out.take(replyEvent(InputEvent::Kind::deviceAttributes));
+        return;
+    }
+    if (final == 'R' && reportsOwed_ > 0 && reportForm()) {
+        escapeBeforeSequence(out);
+        --reportsOwed_;
+        // ESC [ row ; col R or ESC [ ? row ; col ; page R; a missing number
+        // counts as 1.
+        std::array<std::uint16_t, 2> numbers{};
+        std::size_t which = 0;
+        for (std::size_t i = attributesMarker ? 1 : 0; i < sequenceLength_ && which < numbers.size(); ++i) {
+            if (sequence_[i] == ';') {
+                ++which;
+            } else {
+                numbers[which] = static_cast<std::uint16_t>(
+                    std::min(numbers[which] * 10u + (sequence_[i] - '0'), 9999u));
+            }
+        }
+        InputEvent event = replyEvent(InputEvent::Kind::cursorReport);
+        event.position.row = numbers[0] == 0 ? 1 : numbers[0];
+        event.position.column = numbers[1] == 0 ? 1 : numbers[1];
+        out.take(event);
+        return;
+    }
+    if (overlong_) {
+        return;  // only its beginning is known
+    }
     if (p.privateMarker || p.intermediate) {
-        return;  // private sequences (mouse, secondary replies) mean nothing here
+        return;  // private sequences (mouse, mode reports) mean nothing here
     }
     if (final == 'R' && p.first > 1) {
         return;  // a cursor report that came too late: Ctrl+F3 has row 1
@@ -545,15 +677,6 @@ void KeyDecoder::finishCsi(std::uint8_t final, InputSink& out) {
     }
     if (key) {
         sequenceKey(*key, out);
-    }
-}
-
-void KeyDecoder::finishSs3(std::uint8_t final, InputSink& out) {
-    if (std::optional<std::uint8_t> key = lookup(letterKeys, final)) {
-        sequenceKey(*key, out);
-    } else if (std::optional<std::uint8_t> character = lookup(keypadKeys, final)) {
-        out.take(keyEvent(*character));
-        altPrefix_ = false;
     }
 }
 

@@ -2,29 +2,6 @@
 
 namespace kadlemor {
 
-std::size_t LineEditor::feedKeys(const Key* keys, std::size_t count, Echo& echo, bool& complete) {
-    complete = false;
-    std::size_t taken = 0;
-    while (taken < count && echo.size() <= Echo::capacity - keyEchoMost) {
-        const std::uint8_t code = keys[taken].code;
-        ++taken;
-        if (code < 32) {
-            if (feedControl(code, echo)) {
-                complete = true;
-                break;
-            }
-        } else if (length_ < maxTyped) {
-            type(code, echo);
-        } else {
-            // A full line drops printable keys: the rest of them at once.
-            while (taken < count && keys[taken].code >= 32) {
-                ++taken;
-            }
-        }
-    }
-    return taken;
-}
-
 void LineEditor::type(std::uint8_t code, Echo& echo) {
     buffer_[length_] = code;
     ++length_;

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/Terminal.h"
 #include "console/WriteLine.h"
 
 namespace kadlemor {
@@ -19,10 +18,8 @@ public:
     static constexpr std::size_t maxTyped = capacity - 2;
     using Buffer = std::array<std::uint8_t, capacity>;
     // The echo of one key is at most a whole line erased, BS, blank, BS for
-    // each of its characters. An echo holds that of a few keys, so that a
-    // run of keys typed ahead is shown in one piece.
-    static constexpr std::size_t keyEchoMost = 3 * maxTyped;
-    using Echo = FixedText<4 * keyEchoMost>;
+    // each of its characters.
+    using Echo = FixedText<3 * maxTyped>;
 
     // `templateEnd` is how much of the buffer the previous line filled, its
     // line end included, or 0 before the first line.
@@ -42,12 +39,6 @@ public:
         }
         return feedControl(code, echo);
     }
-
-    // The same for keys in order, until Enter completes the line (then
-    // `complete` is true), the keys are used up, or `echo` has no room left
-    // for one more key's echo; gives how many keys it took. A two-part key
-    // (code 0) types nothing.
-    std::size_t feedKeys(const Key* keys, std::size_t count, Echo& echo, bool& complete);
 
     // The number of characters typed so far. Once the line is complete it
     // includes the CR LF.

@@ -11,19 +11,6 @@ constexpr std::int32_t maxExponent = 4998;
 
 bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
-int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
 // Takes an optional sign at `i` and moves past it; true for a minus.
 bool takeSign(std::string_view token, std::size_t& i) {
     if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
@@ -96,6 +83,20 @@ ExtendedReal powerOfTen(std::int32_t n) {
 }
 
 }  // namespace
+
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
 
 WholeNumber parseWholeNumber(std::string_view token) {
     std::size_t i = 0;

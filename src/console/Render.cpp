@@ -10,17 +10,19 @@
 //   "\r"  "\n"  "\b"   CR, LF and BS of the text (no BS in column 1)
 //   ESC [ 0 ; f m      the first colour sent: reset, then foreground f
 //   ESC [ 0 ; f ; 5 m  the same, blinking
-//   ESC [ 0 ; 40 ; f m      on a light terminal (below): reset, black
+//   ESC [ 0 ; 40 ; f m      on the PC's black screen (below): reset, black
 //   ESC [ 0 ; 40 ; f ; 5 m  background, foreground f, blinking or not
 //   ESC [ f m          later colours: only the parts that changed, the
 //   ESC [ 5 m          foreground f (30-37 for colours 0-7, 90-97 for 8-15,
 //   ESC [ 25 m         in the terminal's colour order), blink on (5) or off
 //                      (25), joined with ';' when both changed
 //   ESC [ H ESC [ 2 J  clear: cursor home, erase the screen
+//   ESC [ K            on the black screen, before a line end: the rest of
+//                      the row in the current (black) background
 //
-// The background is the terminal's own default for the run, except where the
-// terminal's own background is light and the PC's light colours would vanish
-// on it. There black (40) goes with every reset, so it is in force from the
+// The background is the terminal's own default for the run only where the
+// terminal said it is dark; elsewhere the PC's light colours could vanish on
+// it. There black (40) goes with every reset, so it is in force from the
 // first colour on (also before the first line feed, which may scroll), the
 // clear and every scrolled-in row fill with it, and the end's reset gives the
 // terminal its own colours back. Later colours never reset, so they keep it.

@@ -19,29 +19,15 @@ class Renderer {
 public:
     explicit Renderer(TerminalTraits traits);
 
-    // Appends the glyphs of a run of bytes at the terminal's cursor, in the
-    // attribute last selected. None of the bytes may be CR, LF or BS.
-    void glyphs(std::string& out, std::string_view bytes) const {
-        // Every glyph is stored in four bytes and copied whole, as one fixed
-        // copy. Only its own length counts, so the copy may run one byte
-        // past the end, which the resize leaves room for.
-        const std::size_t start = out.size();
-        out.resize(start + bytes.size() * maxGlyphBytes + 1);
-        char* to = out.data() + start;
-        for (char c : bytes) {
-            const cp437::EncodedGlyph& glyph = (*glyphs_)[static_cast<std::uint8_t>(c)];
-            std::memcpy(to, glyph.bytes.data(), glyph.bytes.size());
-            to += glyph.length();
-        }
-        out.resize(static_cast<std::size_t>(to - out.data()));
-    }
-    // Does the same for the bytes up to the first CR, LF or BS among them,
-    // or all of them, and returns how many bytes it took.
+    // Appends the glyphs of the bytes up to the first CR, LF or BS among
+    // them, or all of them, in the attribute last selected; gives how many
+    // bytes it took.
     std::size_t glyphsUpToMove(std::string& out, std::string_view bytes) const {
+        // Every glyph is stored in four bytes and copied whole; only its own
+        // length counts, so the copy may run one byte past the end, which
+        // the resize leaves room for.
         const std::size_t start = out.size();
         out.resize(start + bytes.size() * maxGlyphBytes + 1);
-        // These are held in locals because the stores through `to` may alias
-        // anything, which would make the compiler reload them every time.
         const cp437::EncodedGlyph* const table = glyphs_->data();
         const char* const from = bytes.data();
         const std::size_t count = bytes.size();
@@ -71,6 +57,16 @@ public:
         out += '\n';
     }
     void backspace(std::string& out) const { out += '\b'; }
+    // Before a line end on the PC's black background: the rest of the row
+    // takes the current background, so the row shows black across.
+    void eraseRestOfRow(std::string& out, TextAttribute attribute) {
+        if (blackBackground_) {
+            if (!lastSent_) {
+                change(out, attribute.withoutBackground());
+            }
+            out += "\x1b[K";
+        }
+    }
     // Blanks the whole screen in `attribute` and puts the cursor home. On a
     // terminal without escapes it sends only a line end (see
     // Console::clearScreen).
@@ -90,9 +86,8 @@ public:
     void resend(std::string& out, TextAttribute attribute);
 
     bool escapes() const { return escapes_; }
-    // Called when the terminal's own background is light. The run then
-    // shows the PC's black one instead, sent with every reset, so that the
-    // light colours stay readable. Nothing changes without colour.
+    // The run shows the PC's black background instead of the terminal's
+    // own, sent with every reset. Nothing changes without colour.
     void useBlackBackground() { blackBackground_ = colour_; }
 
 private:

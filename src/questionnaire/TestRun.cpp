@@ -37,7 +37,7 @@ constexpr std::string_view startPrompt = "Stisknete libovolnou klavesu pro zacat
 
 }  // namespace
 
-TestRun::TestRun(Terminal& terminal) : console_(terminal), engine_(console_) {}
+TestRun::TestRun(TerminalSession& session) : console_(session), engine_(console_) {}
 
 void TestRun::addQuestion(Question question, Accept accept, std::function<bool()> askIf) {
     catalogue_.push_back(CatalogueEntry{question, std::move(accept), std::move(askIf)});

@@ -28,7 +28,7 @@ inline constexpr std::size_t closingPlaces = 4;
 // One run of the test, from the intro screen to the exit code.
 class TestRun {
 public:
-    explicit TestRun(Terminal& terminal);
+    explicit TestRun(TerminalSession& session);
 
     void addQuestion(Question question, Accept accept = {}, std::function<bool()> askIf = {});
     void setClosingStep(ClosingPlace place, std::function<void()> action);

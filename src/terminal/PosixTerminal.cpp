@@ -1,7 +1,7 @@
 // The controlling terminal, put together from its parts: the device with its
 // found settings (TerminalDevice), the signal handlers (SignalHandlers), the
-// input (InputPump), and one write loop for every byte sent (writeAll). The
-// sequences sent to the terminal itself are listed in
+// wait and the read (TerminalInput), and one write loop for every byte sent
+// (writeAll). The sequences sent to the terminal itself are listed in
 // TerminalEnvironment.cpp.
 
 #include "terminal/PosixTerminal.h"
@@ -9,85 +9,35 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "terminal/InputPump.h"
-#include "terminal/SignalHandlers.h"
-#include "terminal/TerminalDevice.h"
+#include <csignal>
+
 #include "console/TerminalEnvironment.h"
+#include "terminal/SignalHandlers.h"
 #include "terminal/SystemIo.h"
+#include "terminal/TerminalDevice.h"
+#include "terminal/TerminalInput.h"
 
 namespace kadlemor {
 
 struct PosixTerminal::State {
     State(std::unique_ptr<TerminalDevice> terminal, const TerminalTraits& found, SystemIo& io)
-        : device(std::move(terminal)),
-          handlers(*device),
-          pump(device->fd(), found.utf8, io),
-          traits(found),
-          size(device->size()) {}
+        : device(std::move(terminal)), handlers(*device), input(device->fd(), io), traits(found) {}
 
     // The settings go back while the handlers still guard them, so that a
     // signal during the restore still finds the terminal.
     ~State() { device->restore(true, TCSAFLUSH); }
 
-    // Asks where the cursor stands and waits no longer than the reply bound
-    // for the answer. Keys typed meanwhile are queued in order, and a break
-    // press only sets its flag, which the console acts on at its next point.
-    // At the start the background colour is asked in the same query and
-    // wait, where colour is sent at all; after a resize it is not asked
-    // again.
-    std::optional<CellPosition> askCursor(bool atStart) {
-        if (!traits.escapes) {
-            return std::nullopt;
-        }
-        const bool background = atStart && traits.colour;
-        device->write(background ? device->sequences().startQuery : device->sequences().cursorQuery);
-        const KeyDecoder::Millis asked = monotonicMillis();
-        pump.expectReplies(asked, background);
-        const KeyDecoder::Millis until = asked + KeyDecoder::replyWait;
-        while (!pump.attributesSeen() && monotonicMillis() < until) {
-            switch (pump.wait(until, false)) {
-            case InputPump::Wait::ready:
-                if (!pump.readAvailable()) {
-                    device->gone();
-                }
-                break;
-            case InputPump::Wait::gone:
-                device->gone();
-            case InputPump::Wait::timedOut:
-            case InputPump::Wait::interrupted:
-            case InputPump::Wait::again:
-                break;
-            }
-        }
-        if (background) {
-            light = pump.background() && isLight(*pump.background());
-        }
-        if (!pump.reported()) {
-            return std::nullopt;
-        }
-        CellPosition at = *pump.reported();
-        at.column = at.column > size.columns ? size.columns : at.column;
-        at.row = at.row > size.rows ? size.rows : at.row;
-        return at;
-    }
-
     // The order matters: the handlers hold the device, so they are made
     // after it and go before it.
     std::unique_ptr<TerminalDevice> device;
     SignalHandlers handlers;
-    InputPump pump;
+    TerminalInput input;
     TerminalTraits traits;
-    ScreenSize size;
-    bool startAsked = false;
-    CellPosition start;
-    bool light = false;
 };
 
 PosixTerminal::PosixTerminal() = default;
 
-std::unique_ptr<PosixTerminal> PosixTerminal::open(std::string& reason) {
-    return open(reason, systemIo());
-}
+std::unique_ptr<PosixTerminal> PosixTerminal::open(std::string& reason) { return open(reason, systemIo()); }
 
 std::unique_ptr<PosixTerminal> PosixTerminal::open(std::string& reason, SystemIo& io) {
     const TerminalTraits traits = decideTraits(environmentNow());
@@ -107,82 +57,50 @@ std::unique_ptr<PosixTerminal> PosixTerminal::open(std::string& reason, SystemIo
 
 PosixTerminal::~PosixTerminal() = default;
 
-ScreenSize PosixTerminal::size() const { return state_->size; }
-
 TerminalTraits PosixTerminal::traits() const { return state_->traits; }
 
-CellPosition PosixTerminal::startCursor() {
-    State& s = *state_;
-    if (!s.startAsked) {
-        s.startAsked = true;
-        s.start = s.askCursor(true).value_or(CellPosition{1, s.size.rows});
-    }
-    return s.start;
-}
+ScreenSize PosixTerminal::size() { return state_->device->size(); }
 
-bool PosixTerminal::lightBackground() {
-    startCursor();  // the start-up query answers both
-    return state_->light;
-}
-
-bool PosixTerminal::takeResize(ScreenSize& size, std::optional<CellPosition>& cursor) {
-    State& s = *state_;
-    if (!SignalHandlers::takeResize()) {
-        return false;
-    }
-    s.size = s.device->size();
-    size = s.size;
-    cursor = s.askCursor(false);
-    return true;
-}
-
-bool PosixTerminal::takeResumed() { return SignalHandlers::takeResumed(); }
+TerminalLink::Millis PosixTerminal::now() { return monotonicMillis(); }
 
 void PosixTerminal::write(std::string_view bytes) { state_->device->write(bytes); }
 
-bool PosixTerminal::keyQueued() const { return state_->pump.hasKey(); }
-
-std::size_t PosixTerminal::takeQueuedKeys(Key* keys, std::size_t most) {
-    return state_->pump.takeKeys(keys, most);
-}
-
-KeyResult PosixTerminal::readKey(Key& key) {
-    State& s = *state_;
+TerminalLink::Wake PosixTerminal::wait(std::optional<Millis> until, bool eventsWake) {
     for (;;) {
-        if (s.pump.takeKey(key)) {
-            return KeyResult::key;
-        }
-        s.device->sendOwed();
-        switch (s.pump.wait(s.pump.deadline(), true)) {
-        case InputPump::Wait::interrupted:
-            return KeyResult::interrupted;
-        case InputPump::Wait::timedOut:
-            s.pump.settle();
-            break;
-        case InputPump::Wait::ready:
-            if (!s.pump.readAvailable()) {
-                s.device->gone();
+        switch (state_->input.wait(until, eventsWake)) {
+        case TerminalInput::Wait::ready:
+            return Wake::input;
+        case TerminalInput::Wait::timedOut:
+            return Wake::timedOut;
+        case TerminalInput::Wait::interrupted:
+            return Wake::event;
+        case TerminalInput::Wait::gone:
+            return Wake::gone;
+        case TerminalInput::Wait::again:
+            if (until && monotonicMillis() >= *until) {
+                return Wake::timedOut;
             }
-            break;
-        case InputPump::Wait::gone:
-            s.device->gone();
-        case InputPump::Wait::again:
             break;
         }
     }
 }
 
-bool PosixTerminal::takeBreakRequest() { return SignalHandlers::takeBreak(); }
+bool PosixTerminal::read(LinkInput& into) { return state_->input.read(into); }
 
-void PosixTerminal::discardTypeahead() {
-    State& s = *state_;
-    ::tcflush(s.device->fd(), TCIFLUSH);
-    s.pump.discard();
-}
+void PosixTerminal::discardInput() { ::tcflush(state_->device->fd(), TCIFLUSH); }
+
+bool PosixTerminal::takeBreak() { return SignalHandlers::takeBreak(); }
+
+bool PosixTerminal::takeResize() { return SignalHandlers::takeResize(); }
+
+bool PosixTerminal::takeResumed() { return SignalHandlers::takeResumed(); }
 
 void PosixTerminal::restore() { state_->device->restore(true, TCSAFLUSH); }
 
-void PosixTerminal::endProgram(int status) {
+void PosixTerminal::end(int status) {
+    if (status == 128 + SIGHUP) {
+        state_->device->gone();  // nothing is sent to a terminal that is gone
+    }
     // TCSAFLUSH, so that keys typed after the last read, and any late reply,
     // do not spill into the shell as a command line.
     state_->device->restore(true, TCSAFLUSH);

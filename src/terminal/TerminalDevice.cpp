@@ -42,6 +42,15 @@ termios rawMode(const termios& found) {
     return raw;
 }
 
+// The parts of the settings that raw mode sets.
+bool sameMode(const termios& a, const termios& b) {
+    const tcflag_t local = ECHO | ECHONL | ICANON | IEXTEN | ISIG;
+    const tcflag_t input = ICRNL | INLCR | IGNCR | IXON | ISTRIP;
+    return (a.c_lflag & local) == (b.c_lflag & local) && (a.c_iflag & input) == (b.c_iflag & input) &&
+           (a.c_oflag & OPOST) == (b.c_oflag & OPOST) && a.c_cc[VMIN] == b.c_cc[VMIN] &&
+           a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
 // TCSADRAIN and TCSAFLUSH wait for the output to drain, which a resize or
 // the break key may interrupt. After the break key the wait is given up, as
 // the terminal may never drain: the settings are set at once, and the keys
@@ -116,41 +125,10 @@ bool TerminalDevice::enterRaw(std::string& reason) {
         restore(false, TCSANOW);
         return false;
     }
-    owesAutowrap_ = sequences_.autowrapOff.empty() ? 0 : 1;
     return true;
 }
 
 void TerminalDevice::write(std::string_view bytes) {
-    if (owesAutowrap_ == 0) {
-        writeBytes(bytes);
-        return;
-    }
-    // The start-up query and the switch fit with room to spare. Anything
-    // larger goes out after the switch in a write of its own.
-    char room[256];
-    if (sequences_.autowrapOff.size() + bytes.size() > sizeof room) {
-        owesAutowrap_ = 0;
-        writeBytes(sequences_.autowrapOff);
-        writeBytes(bytes);
-        return;
-    }
-    writeBytes(withOwed(bytes, room, sizeof room));
-}
-
-std::string_view TerminalDevice::withOwed(std::string_view bytes, char* room, std::size_t size) {
-    const std::string_view off = sequences_.autowrapOff;
-    if (owesAutowrap_ == 0 || off.size() + bytes.size() > size) {
-        return bytes;
-    }
-    owesAutowrap_ = 0;
-    std::memcpy(room, off.data(), off.size());
-    if (!bytes.empty()) {
-        std::memcpy(room + off.size(), bytes.data(), bytes.size());
-    }
-    return {room, off.size() + bytes.size()};
-}
-
-void TerminalDevice::writeBytes(std::string_view bytes) {
     if (stalled_) {
         writeAtOnce(bytes);
         return;
@@ -186,13 +164,12 @@ void TerminalDevice::restore(bool send, int when) {
     // A lent terminal already belongs to the shell in the found settings,
     // so there is nothing to put back.
     if (armed_ != 0 && lent_ == 0) {
-        char room[64];
         if (send && stalled_) {
-            writeAtOnce(withOwed(sequences_.end, room, sizeof room));
+            writeAtOnce(sequences_.end);
         } else if (send) {
             // A failing write is ignored, since nothing more can be done for
             // the terminal at this point.
-            stalled_ = writeAll(io_, fd_.get(), withOwed(sequences_.end, room, sizeof room),
+            stalled_ = writeAll(io_, fd_.get(), sequences_.end,
                                 Interruption::retried, SignalHandlers::breakPending) == WriteEnd::cut;
         }
         if (stalled_ && when != TCSANOW) {
@@ -227,26 +204,32 @@ bool TerminalDevice::ownsTerminal() const { return ::tcgetpgrp(fd_.get()) == ::g
 void TerminalDevice::emergencyRestore() {
     if (armed_ != 0 && lent_ == 0) {
         ::tcsetattr(fd_.get(), TCSANOW, &found_);
-        char room[64];
-        writeAtOnce(withOwed(sequences_.end, room, sizeof room));
+        writeAtOnce(sequences_.end);
     }
 }
 
 void TerminalDevice::lend() {
     if (armed_ != 0 && lent_ == 0 && ownsTerminal()) {
         ::tcsetattr(fd_.get(), TCSANOW, &found_);
-        char room[64];
-        writeAtOnce(withOwed(sequences_.end, room, sizeof room));
+        writeAtOnce(sequences_.end);
         lent_ = 1;
     }
 }
 
+// SIGSTOP cannot be caught, so nothing lent the terminal before it: the
+// shell's own settings in force tell that it had the terminal meanwhile. A
+// continue that followed no stop finds raw mode and changes nothing.
 bool TerminalDevice::takeBack() {
-    if (armed_ == 0 || lent_ == 0 || !ownsTerminal()) {
+    if (armed_ == 0 || !ownsTerminal()) {
         return false;
     }
+    if (lent_ == 0) {
+        termios now{};
+        if (::tcgetattr(fd_.get(), &now) != 0 || sameMode(now, raw_)) {
+            return false;
+        }
+    }
     ::tcsetattr(fd_.get(), TCSANOW, &raw_);
-    writeAtOnce(sequences_.autowrapOff);
     lent_ = 0;
     return true;
 }

@@ -46,24 +46,14 @@ public:
     // 80 by 25, and neither side is ever more than 4096.
     ScreenSize size() const;
 
-    // Sets raw mode for the run. From then on autowrap off is owed: it goes
-    // out in front of the first bytes written (the start-up query), or
-    // before the first key wait or the end if nothing was written, so that
-    // it costs no write of its own. Where the terminal refuses raw mode, the
-    // settings are put back and it returns false with the reason.
+    // Sets raw mode for the run. Where the terminal refuses it, the settings
+    // are put back and it returns false with the reason.
     bool enterRaw(std::string& reason);
     // Writes every byte, and ends the program if the terminal is gone. A
     // break key while the terminal takes nothing cuts the write short, and
     // from then on each write sends only what the terminal takes at once, so
     // that a terminal that has stopped reading cannot hang the program.
     void write(std::string_view bytes);
-    // Sends the autowrap switch if it is still owed. It is called before
-    // each wait, because nothing else may be written before the user types.
-    void sendOwed() {
-        if (owesAutowrap_ != 0) {
-            write({});
-        }
-    }
 
     // Puts the found settings back, once only. With `send` the end sequence
     // goes out first. `when` is passed to tcsetattr, so TCSAFLUSH drops keys
@@ -80,9 +70,9 @@ public:
     void emergencyRestore();
     // Before a stop, gives the terminal back to the shell as it was found.
     void lend();
-    // After a continue, sets raw mode and autowrap off again if the terminal
-    // was lent and the program is in the foreground. Returns true when it
-    // took the terminal back.
+    // After a continue in the foreground, sets raw mode again where the
+    // terminal was lent, or a stop that could not be caught left the
+    // shell's settings. Returns true when it took the terminal back.
     bool takeBack();
 
 private:
@@ -91,13 +81,6 @@ private:
     bool ownsTerminal() const;
     // Writes what the terminal takes at once and drops the rest.
     void writeAtOnce(std::string_view bytes);
-    // Writes every byte, as write() promises, without putting anything owed
-    // in front.
-    void writeBytes(std::string_view bytes);
-    // Joins the owed autowrap switch and `bytes` in `room`, if both fit, and
-    // marks the switch as sent; otherwise returns `bytes` alone. It is
-    // async-signal-safe, so the handlers can use it too.
-    std::string_view withOwed(std::string_view bytes, char* room, std::size_t size);
 
     UniqueFd fd_;
     // The same terminal opened non-blocking. It stays closed where it could
@@ -118,8 +101,6 @@ private:
     // The terminal has been given back to the shell for a stop and not yet
     // taken back.
     volatile std::sig_atomic_t lent_ = 0;
-    // Autowrap off has yet to be sent.
-    volatile std::sig_atomic_t owesAutowrap_ = 0;
 };
 
 }  // namespace kadlemor

@@ -1,4 +1,4 @@
-#include "terminal/InputPump.h"
+#include "terminal/TerminalInput.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -11,15 +11,15 @@
 
 namespace kadlemor {
 
-KeyDecoder::Millis monotonicMillis() {
+TerminalLink::Millis monotonicMillis() {
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<KeyDecoder::Millis>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    return static_cast<TerminalLink::Millis>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-InputPump::InputPump(int fd, bool utf8, SystemIo& io) : fd_(fd), io_(io), decoder_(utf8) {}
+TerminalInput::TerminalInput(int fd, SystemIo& io) : fd_(fd), io_(io) {}
 
-InputPump::Wait InputPump::wait(std::optional<KeyDecoder::Millis> until, bool signalsWake) {
+TerminalInput::Wait TerminalInput::wait(std::optional<TerminalLink::Millis> until, bool signalsWake) {
     auto woke = [] {
         // The break flag stays set until the console takes it, so it keeps
         // waking; the other signals wake once each.
@@ -44,7 +44,7 @@ InputPump::Wait InputPump::wait(std::optional<KeyDecoder::Millis> until, bool si
     timespec limit{};
     timespec* limitPointer = nullptr;
     if (until) {
-        KeyDecoder::Millis left = *until - monotonicMillis();
+        TerminalLink::Millis left = *until - monotonicMillis();
         left = left < 0 ? 0 : left;
         limit.tv_sec = static_cast<time_t>(left / 1000);
         limit.tv_nsec = static_cast<long>((left % 1000) * 1000000);
@@ -91,7 +91,7 @@ InputPump::Wait InputPump::wait(std::optional<KeyDecoder::Millis> until, bool si
     return Wait::ready;
 }
 
-bool InputPump::readAvailable() {
+bool TerminalInput::read(LinkInput& into) {
     std::uint8_t* const bytes = readBuffer_.data();
     const ssize_t count = io_.read(fd_, reinterpret_cast<char*>(bytes), readBuffer_.size());
     if (count == 0) {
@@ -102,20 +102,8 @@ bool InputPump::readAvailable() {
         // looks at the flags again.
         return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
     }
-    decoder_.feed({bytes, static_cast<std::size_t>(count)}, monotonicMillis(), queue_);
+    into.bytes({bytes, static_cast<std::size_t>(count)});
     return true;
-}
-
-void InputPump::settle() { decoder_.timeout(monotonicMillis(), queue_); }
-
-void InputPump::discard() {
-    queue_.dropKeys();
-    decoder_.reset();
-}
-
-void InputPump::expectReplies(KeyDecoder::Millis askedAt, bool background) {
-    queue_.forgetReplies();
-    decoder_.expectReplies(askedAt, background);
 }
 
 }  // namespace kadlemor
