@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <string_view>
 
 #include "windows/KeyEvents.h"
 #include "windows/SystemReason.h"
@@ -25,6 +26,7 @@ struct ConsoleHandles {
     std::atomic<bool> breakRequested{false};
     std::atomic<bool> restored{false};
     std::atomic<bool> modesSet{false};
+    bool vt = false;
 
     ~ConsoleHandles() {
         for (HANDLE handle : {input, output}) {
@@ -40,6 +42,13 @@ struct ConsoleHandles {
     void restore() {
         if (!modesSet.load() || restored.exchange(true)) {
             return;
+        }
+        if (vt) {
+            // A terminal behind the console (Windows Terminal) keeps its own
+            // state of these, which the calls below may not reach.
+            constexpr std::wstring_view endSequence = L"\x1b[0m\x1b[?7h\x1b[?25h";
+            DWORD written = 0;
+            ::WriteConsoleW(output, endSequence.data(), static_cast<DWORD>(endSequence.size()), &written, nullptr);
         }
         ::SetConsoleTextAttribute(output, attribute);
         ::SetConsoleCursorInfo(output, &cursor);
@@ -104,7 +113,7 @@ constexpr DWORD vtOutput = ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PRO
 // the window, for a console that parses no sequence.
 class WindowsConsoleLink::Actions final : public ConsoleActions {
 public:
-    Actions(HANDLE output, WORD attribute) : output_(output), attribute_(attribute) {}
+    Actions(HANDLE output, WORD attribute) : output_(output), start_(attribute), attribute_(attribute) {}
 
     void text(std::u16string_view characters) override {
         DWORD written = 0;
@@ -136,9 +145,16 @@ public:
         // blank in the current colours.
         CHAR_INFO fill{};
         fill.Char.UnicodeChar = L' ';
-        fill.Attributes = attribute_;
-        const COORD destination{window.Left, static_cast<SHORT>(window.Top - 1)};
-        ::ScrollConsoleScreenBufferW(output_, &window, &window, destination, &fill);
+        fill.Attributes = blankAttribute();
+        // Rows below the top move up one; the row they leave is filled.
+        // (A destination above the buffer's top would be refused.)
+        SMALL_RECT below = window;
+        ++below.Top;
+        if (below.Top <= below.Bottom) {
+            ::ScrollConsoleScreenBufferW(output_, &below, &window, {window.Left, window.Top}, &fill);
+        } else {
+            blank({window.Left, window.Top}, window.Right - window.Left + 1);
+        }
         moveTo({at.X, window.Bottom});
     }
     void backspace() override {
@@ -182,10 +198,15 @@ private:
     void blank(COORD from, int length) {
         DWORD done = 0;
         ::FillConsoleOutputCharacterW(output_, L' ', static_cast<DWORD>(length), from, &done);
-        ::FillConsoleOutputAttribute(output_, attribute_, static_cast<DWORD>(length), from, &done);
+        ::FillConsoleOutputAttribute(output_, blankAttribute(), static_cast<DWORD>(length), from, &done);
     }
 
+    // A blank cell takes the current background, as a terminal's erase
+    // does; its foreground is the console's own, since it shows no glyph.
+    WORD blankAttribute() const { return static_cast<WORD>((attribute_ & ~0x0Fu) | (start_ & 0x0Fu)); }
+
     HANDLE output_;
+    WORD start_;
     WORD attribute_;
 };
 
@@ -235,6 +256,7 @@ WindowsConsoleLink::WindowsConsoleLink(std::unique_ptr<ConsoleHandles> handles)
     ::SetConsoleMode(handles_->input, kept | (kept != 0 ? ENABLE_EXTENDED_FLAGS : 0) | ENABLE_PROCESSED_INPUT |
                                           ENABLE_WINDOW_INPUT);
     vt_ = probeVt();
+    handles_->vt = vt_;
     if (!vt_) {
         ::SetConsoleMode(handles_->output, 0);
     }

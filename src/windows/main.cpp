@@ -57,7 +57,7 @@ int main() {
         addScoreModel(run);
         addCatalogue(run);
         addResultSteps(run, printer, resultFile);
-        session.endProgram(run.run());
+        session.end(run.run());
     } catch (const std::bad_alloc&) {
         if (link) {
             link->restore();
