@@ -58,6 +58,10 @@ std::string WindowsFileReplacement::begin(std::string_view name) {
     }
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
     replacing_ = attributes != INVALID_FILE_ATTRIBUTES;
+    // Read-only is left out: such a file is not replaced at all.
+    constexpr DWORD carried = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                              FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    oldAttributes_ = replacing_ ? attributes & carried : 0;
     if (!replacing_) {
         const DWORD error = ::GetLastError();
         if (error != ERROR_FILE_NOT_FOUND) {
@@ -88,6 +92,15 @@ std::string WindowsFileReplacement::begin(std::string_view name) {
         }
         if (length > 0 && length < path.size()) {
             target.assign(path.data(), length);
+        }
+    }
+    // ReplaceFileW wants whole paths (wine's refuses a bare name).
+    if (DWORD length = ::GetFullPathNameW(target.c_str(), 0, nullptr, nullptr); length > 0) {
+        std::wstring full(length, L'\0');
+        length = ::GetFullPathNameW(target.c_str(), length, full.data(), nullptr);
+        if (length > 0 && length < full.size()) {
+            full.resize(length);
+            target = std::move(full);
         }
     }
     const std::wstring folder = folderOf(target);
@@ -142,6 +155,14 @@ std::string WindowsFileReplacement::commit() {
         return windowsReason(ERROR_INVALID_HANDLE);
     }
     HANDLE file = handle_;
+    // ReplaceFileW carries the old file's attributes over on Windows; they
+    // are given to the new file first as well, for a system whose
+    // ReplaceFileW does not (wine's).
+    if (replacing_ && oldAttributes_ != 0) {
+        FILE_BASIC_INFO basic{};
+        basic.FileAttributes = oldAttributes_;
+        (void)::SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+    }
     if (!::FlushFileBuffers(file) || !setDeleteOnClose(file, false)) {
         const std::string reason = lastReason();
         discard();

@@ -32,6 +32,7 @@ private:
     std::wstring target_;
     std::wstring temporary_;
     bool replacing_ = false;
+    unsigned long oldAttributes_ = 0;
 };
 
 }  // namespace kadlemor
