@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "console/Console.h"
-#include "console/Terminal.h"
+#include "console/TerminalLink.h"
+#include "console/TerminalSession.h"
 
 namespace kadlemor::fuzz {
 
@@ -33,12 +34,15 @@ inline void requireCursorOnScreen(const Console& console) {
             "the cursor left the screen");
 }
 
-class FuzzTerminal final : public Terminal {
+// A byte link under the real session: each wait for a key hands over the
+// next planned key as a decoded key (the road of a platform that decodes keys
+// itself), one per read, so that every key a read took is in taken().
+class FuzzTerminal final : public TerminalLink {
 public:
     // When the keys run out: `strict` aborts; otherwise the keyboard goes on
     // with Esc, '0', Enter forever, which ends any read.
     FuzzTerminal(ScreenSize size, CellPosition start, bool utf8, bool strict)
-        : size_(size), start_(start), utf8_(utf8), strict_(strict) {}
+        : size_(size), reported_(start), utf8_(utf8), strict_(strict) {}
 
     void press(Key key) { keys_.push_back(key); }
 
@@ -46,20 +50,12 @@ public:
     const std::vector<Key>& taken() const { return taken_; }
     bool exhausted() const { return next_ >= keys_.size(); }
 
-    ScreenSize size() const override { return size_; }
     TerminalTraits traits() const override { return {utf8_, true, true}; }
-    CellPosition startCursor() override { return start_; }
-    bool lightBackground() override { return false; }
-    bool takeResize(ScreenSize& size, std::optional<CellPosition>& cursor) override {
-        if (!resize_) {
-            return false;
-        }
-        size = *resize_;
-        cursor = reported_;
-        resize_.reset();
-        return true;
-    }
-    bool takeResumed() override { return false; }
+    ScreenSize size() override { return size_; }
+    // Where the terminal reports its cursor: it is never asked in bytes.
+    // After a resize without a report the session asks, and no answer comes.
+    std::optional<CellPosition> knownCursor() override { return reported_; }
+    Millis now() override { return now_; }
 
     void write(std::string_view bytes) override {
         for (char c : bytes) {
@@ -72,17 +68,26 @@ public:
     // and for an odd c the terminal reports a cursor, possibly outside.
     static constexpr std::uint8_t resizeMark = 255;
 
-    KeyResult readKey(Key& key) override {
+    Wake wait(std::optional<Millis> until, bool eventsWake) override {
+        if (!eventsWake) {
+            now_ = until.value_or(now_);
+            return Wake::timedOut;  // no answer to a query
+        }
         if (next_ + 1 < keys_.size() && keys_[next_].code == 0 && keys_[next_].scan == resizeMark) {
             const Key shape = keys_[next_ + 1];
             next_ += 2;
-            resize_ = ScreenSize{1 + shape.code % 128, 1 + shape.scan % 64};
+            size_ = ScreenSize{1 + shape.code % 128, 1 + shape.scan % 64};
             reported_.reset();
             if ((shape.code & 1) != 0) {
                 reported_ = CellPosition{shape.scan % 160 - 10, shape.code % 90 - 10};
             }
-            return KeyResult::interrupted;
+            resized_ = true;
+            return Wake::event;
         }
+        return Wake::input;
+    }
+    bool read(LinkInput& into) override {
+        Key key;
         if (next_ < keys_.size()) {
             key = keys_[next_++];
         } else {
@@ -92,12 +97,18 @@ public:
             tailIndex_ = (tailIndex_ + 1) % 3;
         }
         taken_.push_back(key);
-        return KeyResult::key;
+        into.key(key);
+        return true;
     }
-
-    bool takeBreakRequest() override { return false; }
-    void discardTypeahead() override { finding("type-ahead discarded without a break key"); }
-    [[noreturn]] void endProgram(int) override { finding("the console ended the program without a break key"); }
+    void discardInput() override { finding("type-ahead discarded without a break key"); }
+    bool takeBreak() override { return false; }
+    bool takeResize() override {
+        const bool was = resized_;
+        resized_ = false;
+        return was;
+    }
+    bool takeResumed() override { return false; }
+    [[noreturn]] void end(int) override { finding("the console ended the program without a break key"); }
 
     // The output stream ends on a character boundary.
     bool outputComplete() const { return utf8Pending_ == 0; }
@@ -133,13 +144,13 @@ private:
     }
 
     ScreenSize size_;
-    CellPosition start_;
+    std::optional<CellPosition> reported_;
     bool utf8_;
     bool strict_;
+    Millis now_ = 0;
+    bool resized_ = false;
     std::vector<Key> keys_;
     std::size_t next_ = 0;
-    std::optional<ScreenSize> resize_;
-    std::optional<CellPosition> reported_;
     std::vector<Key> taken_;
     std::size_t tailIndex_ = 0;
     int utf8Pending_ = 0;

@@ -18,9 +18,8 @@
 //               (c >> 2) % 40 ms apart;
 //   c % 4 == 2: time passes (the next byte times 2 ms), with a call of
 //               timeout when bit 2 of c is set;
-//   c % 4 == 3: bit 2 set: expectReplies, with the time of now when bit 3 is
-//               set too, and the background colour asked when bit 4 is
-//               also set; bit 2 clear: reset, or with bit 3 a string or mouse
+//   c % 4 == 3: bit 2 set: expectReplies at the time of now, the background
+//               colour asked too when bit 4 is set; bit 2 clear: reset, or with bit 3 a string or mouse
 //               report (kind in bits 4-5, its terminator in bits 6-7) whose
 //               payload is the next byte's count of bytes after it.
 
@@ -153,13 +152,12 @@ public:
         observe();
     }
 
-    void expectReplies(bool timed, bool background) {
-        if (timed) {
-            decoder_.expectReplies(now_, background);
-            owedUntil_ = now_ + 3000;
-        } else {
-            decoder_.expectReplies();
-        }
+    void expectReplies(bool background) {
+        decoder_.expectReplies(now_, background);
+        ++queries_;
+        ++reports_;
+        background_ = background_ || background;
+        owedUntil_ = now_ + 3000;
     }
 
     void reset() { decoder_.reset(); }
@@ -243,12 +241,12 @@ public:
         case Planted::Means::attributes:
             require(log_.events.size() == 1 && log_.events[0].kind == InputEvent::Kind::deviceAttributes,
                     "a device attributes reply did not come out as one");
-            require(!decoder_.cursorReportExpected(), "a cursor report is still expected after the attributes");
+            require(queries_ != 0 || decoder_.queriesOwed() == 0, "a query still owed after its attributes");
             break;
         case Planted::Means::background:
             require(log_.events.size() == 1 && log_.events[0].kind == InputEvent::Kind::backgroundColour,
                     "an expected background answer did not come out as one");
-            require(!decoder_.backgroundExpected(), "the background is still expected after its answer");
+            require(!decoder_.backgroundOwed(), "the background is still owed after its answer");
             break;
         case Planted::Means::character:
         case Planted::Means::escape:
@@ -265,7 +263,7 @@ public:
         settlePending();
         const bool beginsAsAnswer = n >= 3 && payload[0] == '1' && payload[1] == '1' && payload[2] == ';';
         const bool mayBeBackground =
-            kind != 1 && kind != 2 && decoder_.backgroundExpected() && beginsAsAnswer && terminator % 4 < 2;
+            kind != 1 && kind != 2 && background_ && beginsAsAnswer && terminator % 4 < 2;
         std::string bytes = kind == 1 ? "\x1bP" : kind == 2 ? "\x1b[M" : "\x1b]";
         if (kind == 2) {
             // Exactly three bytes, whatever their values.
@@ -288,7 +286,7 @@ public:
                                         log_.events[0].kind == InputEvent::Kind::backgroundColour),
                     "a string or mouse report gave an event");
         }
-        require(!decoder_.pending(), "a string or mouse report left bytes pending after its end");
+        require(!decoder_.deadline(), "a string or mouse report left bytes pending after its end");
     }
 
     void pass(Millis gap, bool callTimeout) {
@@ -307,27 +305,39 @@ private:
     void expireOwed() {
         if (owedUntil_ && now_ >= *owedUntil_) {
             owedUntil_.reset();
+            queries_ = 0;
+            reports_ = 0;
+            background_ = false;
         }
     }
 
     void observe() {
         checkEvents(log_.events);
+        // Each query owes a report and its attributes, which come last; the
+        // background is owed until its own answer.
         for (const InputEvent& e : log_.events) {
-            if (e.kind == InputEvent::Kind::deviceAttributes) {
-                owedUntil_.reset();
+            if (e.kind == InputEvent::Kind::cursorReport && reports_ > 0) {
+                --reports_;
+            } else if (e.kind == InputEvent::Kind::deviceAttributes && queries_ > 0 && --queries_ == 0) {
+                reports_ = 0;
+            } else if (e.kind == InputEvent::Kind::backgroundColour) {
+                background_ = false;
             }
+        }
+        if (queries_ == 0 && !background_) {
+            owedUntil_.reset();
         }
     }
 
     // Whether a report whose last byte comes at `last` is taken as one: the
     // expectation ends with the bound of an owed answer.
     bool reportExpectedAt(Millis last) const {
-        return decoder_.cursorReportExpected() && !(owedUntil_ && *owedUntil_ <= last);
+        return reports_ > 0 && !(owedUntil_ && *owedUntil_ <= last);
     }
 
     // The same for the background answer.
     bool backgroundExpectedAt(Millis last) const {
-        return decoder_.backgroundExpected() && !(owedUntil_ && *owedUntil_ <= last);
+        return background_ && !(owedUntil_ && *owedUntil_ <= last);
     }
 
     // Owed from now through `last`.
@@ -339,7 +349,7 @@ private:
         std::size_t cut = bytes.find('\x01');
         Millis split = 50 + Millis{selector % 16} * 125;
         Millis last = now_ + gap + split + gap * static_cast<Millis>(bytes.size() - cut - 2);
-        if (!owedThrough(last) || (means == Planted::Means::background && !decoder_.backgroundExpected())) {
+        if (!owedThrough(last) || (means == Planted::Means::background && !background_)) {
             return;  // the rule holds only while an answer is owed
         }
         bool reportExpected = reportExpectedAt(last);
@@ -380,7 +390,7 @@ private:
     // Lets the time of whatever waits for it run out (a split UTF-8
     // character has no time and is cut short by the planted ESC instead).
     void settlePending() {
-        for (int i = 0; i < 4 && decoder_.pending(); ++i) {
+        for (int i = 0; i < 4; ++i) {
             std::optional<Millis> due = decoder_.deadline();
             if (!due) {
                 return;
@@ -415,6 +425,9 @@ private:
     Millis now_ = 1000;
     // Until when the answers are owed, as far as this harness knows.
     std::optional<Millis> owedUntil_;
+    std::size_t queries_ = 0;
+    std::size_t reports_ = 0;
+    bool background_ = false;
     EventLog log_;
 };
 
@@ -458,7 +471,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         default:
             if ((c & 4) != 0) {
-                h.expectReplies((c & 8) != 0, (c & 16) != 0);
+                h.expectReplies((c & 16) != 0);
             } else if ((c & 8) == 0) {
                 h.reset();
             } else {

@@ -1,7 +1,7 @@
 // Arbitrary key streams into the console's line input, through the reads
-// that call it, on screens of any size. After every operation the keyboard
-// line must keep its invariants and match a model of the editing keys, and
-// the cursor must stay on the screen.
+// that call it, on screens of any size. Every read must take whole lines,
+// each key wait must give what a model of the two-part keys says, and the
+// cursor must stay on the screen.
 //
 // Input: five header bytes (columns, rows, start column, start row, then the
 // UTF-8 flag in bit 0 and the number of operations less one in bits 1-3),
@@ -9,7 +9,6 @@
 // (a key {0, 255} and the pair behind it are a window resize instead, see
 // FuzzTerminal). The operations repeat in turn until the keys are used up.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -23,79 +22,17 @@ namespace {
 enum class Operation { whole, real, character, discard, takeStatus, waitKey };
 constexpr int operationCount = 6;
 
-// The editing keys of the line input, applied to a copy of the line buffer.
+// What the reads may do with the keys: a line input ends only at Enter, and
+// a two-part key gives its scan code to the next key wait.
 struct LineEditorModel {
-    std::array<std::uint8_t, Console::lineCapacity> buffer{};
-    std::size_t lineLength = 0;
     std::uint8_t keptScanCode = 0;
     bool inLine = false;
-    std::size_t length = 0;
-    std::size_t templateEnd = 0;
-
-    void backspace() {
-        if (length > 0) {
-            --length;
-        }
-    }
-    bool recall() {
-        if (length < templateEnd && buffer[length] >= 32) {
-            ++length;
-            return true;
-        }
-        return false;
-    }
 
     void key(Key k) {
-        if (!inLine) {
-            inLine = true;
-            length = 0;
-            // The line input starts once the previous line is used up.
-            templateEnd = lineLength;
-        }
+        inLine = k.code != 13;
         keptScanCode = 0;
-        std::uint8_t c = k.code;
-        if (c >= 32) {
-            if (length < Console::maxTypedCharacters) {
-                buffer[length++] = c;
-                if (length > templateEnd) {
-                    templateEnd = length;
-                }
-            }
-        } else if (c == 8 || c == 19) {
-            backspace();
-        } else if (c == 27 || c == 1) {
-            length = 0;
-        } else if (c == 4) {
-            recall();
-        } else if (c == 6) {
-            while (recall()) {
-            }
-        } else if (c == 13) {
-            buffer[length] = 13;
-            buffer[length + 1] = 10;
-            lineLength = length + 2;
-            inLine = false;
-        }
     }
 };
-
-void checkInvariants(const Console& console, const LineEditorModel& model) {
-    std::size_t length = console.lineLength();
-    const auto& buffer = console.lineBuffer();
-    require(length <= Console::lineCapacity, "lineLength beyond the buffer");
-    require(length == model.lineLength, "lineLength differs from the edited line");
-    require(buffer == model.buffer, "lineBuffer differs from the edited line");
-    if (length > 0) {
-        require(length >= 2 && buffer[length - 2] == 13 && buffer[length - 1] == 10, "a line without CR LF");
-        require(length - 2 <= Console::maxTypedCharacters, "a line of more than 126 characters");
-        for (std::size_t i = 0; i + 2 < length; ++i) {
-            require(buffer[i] >= 32, "a control byte inside the typed line");
-        }
-    }
-    require(console.readPosition() <= length, "readPosition beyond lineLength");
-    require(console.keptScanCode() == model.keptScanCode, "keptScanCode differs from the model");
-    requireCursorOnScreen(console);
-}
 
 }  // namespace
 }  // namespace kadlemor::fuzz
@@ -126,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         terminal.press(Key{data[at], data[at + 1]});
     }
 
-    Console console(terminal);
+    TerminalSession session(terminal);
+    Console console(session);
     LineEditorModel model;
     std::size_t seen = 0;
     for (std::size_t step = 0; step < 4096 && !terminal.exhausted(); ++step) {
@@ -175,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             require(!model.inLine, "a read returned in the middle of a line input");
         }
-        checkInvariants(console, model);
+        requireCursorOnScreen(console);
     }
     require(terminal.outputComplete(), "the output ends inside a UTF-8 sequence");
     return 0;

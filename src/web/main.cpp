@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/TerminalSession.h"
 #include "questionnaire/Catalogue.h"
 #include "questionnaire/TestRun.h"
 #include "report/ResultSteps.h"
@@ -84,7 +85,8 @@ int main() {
     ::umask(022);
     PageHost host;
     WebTerminal terminal(host);
-    TestRun run(terminal);
+    TerminalSession session(terminal);
+    TestRun run(session);
     BrowserPrinter printer(run.console().status(), host);
     // The file goes to the page's file system (MEMFS), where the page
     // watches for it, by the same calls as on Linux.
@@ -92,5 +94,5 @@ int main() {
     addScoreModel(run);
     addCatalogue(run);
     addResultSteps(run, printer, resultFile);
-    terminal.endProgram(run.run());
+    terminal.end(run.run());
 }

@@ -17,12 +17,14 @@ using testing::MemoryTerminal;
 using testing::screenRow;
 using testing::ProgramEnded;
 
-std::string typedLine(const Console& console) {
-    const auto& buffer = console.lineBuffer();
-    EXPECT_GE(console.lineLength(), 2u);
-    EXPECT_EQ(buffer[console.lineLength() - 2], 13);
-    EXPECT_EQ(buffer[console.lineLength() - 1], 10);
-    return {reinterpret_cast<const char*>(buffer.data()), console.lineLength() - 2};
+// The line as stored, read back a character at a time up to its CR LF.
+std::string typedLine(Console& console) {
+    std::string line;
+    for (std::uint8_t c = console.readCharacter(); c != 13; c = console.readCharacter()) {
+        line += static_cast<char>(c);
+    }
+    EXPECT_EQ(console.readCharacter(), 10);
+    return line;
 }
 
 struct LineCase {
@@ -60,10 +62,12 @@ TEST(LineInput, EditingKeys) {
     };
     for (const LineCase& c : cases) {
         MemoryTerminal terminal({80, 25}, {1, 1});
-        Console console(terminal);
+        Console console(terminal.session());
         for (const std::string& keys : c.lines) {
             terminal.type(keys);
-            console.discardRestOfLine();  // takes one whole line
+            if (&keys != &c.lines.back()) {
+                console.discardRestOfLine();  // takes one whole line
+            }
         }
         EXPECT_EQ(typedLine(console), c.line) << c.name;
         const int lastRow = console.cursor().row - 1 - (c.line.size() >= 80 ? 1 : 0);
@@ -77,7 +81,7 @@ TEST(LineInput, EditingKeys) {
 TEST(LineInput, EscErasesAFullLineOnOneRow) {
     for (const char* key : {"\x1b", "\x01"}) {
         MemoryTerminal terminal({200, 25}, {1, 1});
-        Console console(terminal);
+        Console console(terminal.session());
         terminal.type(std::string(126, 'm'));
         terminal.type(key);
         terminal.type("d\r");
@@ -92,7 +96,7 @@ TEST(LineInput, EscErasesAFullLineOnOneRow) {
 
 TEST(LineInput, CursorAndFunctionKeysAreIgnored) {
     MemoryTerminal terminal({80, 25}, {1, 1});
-    Console console(terminal);
+    Console console(terminal.session());
     terminal.type("4");
     terminal.pressTwoPart(75);   // Left
     terminal.pressTwoPart(83);   // Delete
@@ -108,7 +112,7 @@ TEST(LineInput, CursorAndFunctionKeysAreIgnored) {
 TEST(LineInput, BackspaceDoesNotCrossARowBoundary) {
     const CellPosition start{1, 1};
     MemoryTerminal terminal({80, 25}, start);
-    Console console(terminal);
+    Console console(terminal.session());
     terminal.type(std::string(81, 'a') + "\b\b\r");
     console.discardRestOfLine();
     EXPECT_EQ(typedLine(console), std::string(79, 'a'));
@@ -121,7 +125,7 @@ TEST(LineInput, BackspaceDoesNotCrossARowBoundary) {
 
 TEST(LineInput, EachKeyIsEchoedAtOnce) {
     MemoryTerminal terminal({80, 25}, {1, 1});
-    Console console(terminal);
+    Console console(terminal.session());
     console.setColour(15);
     terminal.type("ab\b\t\r");
     console.discardRestOfLine();
@@ -135,7 +139,7 @@ TEST(LineInput, EachKeyIsEchoedAtOnce) {
 
 TEST(LineInput, KeysTypedAheadAreEchoedWithTheNextWait) {
     MemoryTerminal terminal({80, 25}, {1, 1});
-    Console console(terminal);
+    Console console(terminal.session());
     console.setColour(15);
     console.writeText("P: ");
     // A whole answer arrived in one read: taking its keys is no wait, so
@@ -175,7 +179,7 @@ TEST(LineInput, ARunTypedAheadGivesWhatSingleKeysGive) {
         std::string outputs[2];
         for (int ahead = 0; ahead < 2; ++ahead) {
             MemoryTerminal terminal({80, 25}, {1, 1});
-            Console console(terminal);
+            Console console(terminal.session());
             console.setColour(14);
             for (char k : c.keys) {
                 const std::string key(1, k);
@@ -201,7 +205,7 @@ TEST(LineInput, ARunTypedAheadGivesWhatSingleKeysGive) {
 
 TEST(BreakKey, PendingBeforeARunTypedAheadEchoesNoneOfIt) {
     MemoryTerminal terminal({80, 25}, {1, 1});
-    Console console(terminal);
+    Console console(terminal.session());
     console.writeText("P: ");
     terminal.typeAhead("12\r");
     terminal.requestBreak();
@@ -282,7 +286,7 @@ TEST(BreakKey, EndsWithCaretCAndStatus255) {
     };
     for (const BreakCase& c : cases) {
         MemoryTerminal terminal({80, 25}, {1, 1});
-        Console console(terminal);
+        Console console(terminal.session());
         try {
             c.script(terminal, console);
             ADD_FAILURE() << c.name << ": the program went on";

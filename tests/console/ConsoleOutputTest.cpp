@@ -99,7 +99,7 @@ TEST(ConsoleRendering, SendsTheExactSequences) {
     };
     for (const RenderCase& c : cases) {
         MemoryTerminal terminal({80, 25}, c.start);
-        Console console(terminal);
+        Console console(terminal.session());
         c.run(console);
         console.flush();
         EXPECT_EQ(terminal.output(), c.bytes) << c.name;
@@ -142,7 +142,7 @@ TEST(ConsoleRendering, LightTerminalGetsTheBlackScreenFromTheFirstColour) {
     for (const RenderCase& c : cases) {
         MemoryTerminal terminal({80, 25}, c.start);
         terminal.setLightBackground(true);
-        Console console(terminal);
+        Console console(terminal.session());
         c.run(console);
         console.flush();
         EXPECT_EQ(terminal.output(), c.bytes) << c.name;
@@ -151,7 +151,7 @@ TEST(ConsoleRendering, LightTerminalGetsTheBlackScreenFromTheFirstColour) {
 
 TEST(ConsoleRendering, AsciiStandInsOutsideUtf8) {
     MemoryTerminal terminal({80, 25}, {1, 1}, false);
-    Console console(terminal);
+    Console console(terminal.session());
     console.writeText("\xC9\xCD\xBB\xB3\xC4\x82\x1b");
     console.flush();
     EXPECT_EQ(terminal.output(), "\x1b[0;37m+=+|-??");
@@ -163,7 +163,7 @@ TEST(ConsoleRendering, AsciiStandInsOutsideUtf8) {
 // before.
 TEST(ConsoleRendering, OneWritePerWait) {
     MemoryTerminal terminal({80, 25}, {1, 1});
-    Console console(terminal);
+    Console console(terminal.session());
     // The screen is taken as found.
     EXPECT_EQ(terminal.writeCount(), 0u);
     console.writeText(std::string(200, 'x'));
@@ -196,7 +196,7 @@ TEST(ConsoleRendering, OneWritePerWait) {
 
 TEST(ConsoleScreen, EightyCharactersThenEndLineLeaveAnEmptyRow) {
     MemoryTerminal terminal({80, 25}, {1, 1});
-    Console console(terminal);
+    Console console(terminal.session());
     console.writeText(std::string(80, '#'));
     EXPECT_EQ(console.cursor().column, 1);
     EXPECT_EQ(console.cursor().row, 2);
@@ -211,7 +211,7 @@ TEST(ConsoleScreen, EightyCharactersThenEndLineLeaveAnEmptyRow) {
 
 TEST(ConsoleScreen, LineEndOnTheBottomRowScrollsInTheCurrentAttribute) {
     MemoryTerminal terminal({80, 25}, {1, 24});
-    Console console(terminal);
+    Console console(terminal.session());
     console.writeText("top");
     console.endLine();
     console.setColour(12);
@@ -237,7 +237,7 @@ TEST(ConsoleScreen, LineEndOnTheBottomRowScrollsInTheCurrentAttribute) {
 
 TEST(ConsoleScreen, AStartCursorOutsideTheScreenIsPulledIn) {
     MemoryTerminal terminal({80, 25}, {200, 0});
-    Console console(terminal);
+    Console console(terminal.session());
     EXPECT_EQ(console.cursor().column, 80);
     EXPECT_EQ(console.cursor().row, 1);
     console.writeText("ab");
@@ -247,7 +247,7 @@ TEST(ConsoleScreen, AStartCursorOutsideTheScreenIsPulledIn) {
 
 TEST(ConsoleScreen, BackspaceStopsInColumnOneAndErasesNothing) {
     MemoryTerminal terminal({80, 25}, {80, 3});
-    Console console(terminal);
+    Console console(terminal.session());
     console.writeText("ab");  // 'a' in column 80, 'b' in column 1 of row 4
     console.writeText("\b\b\b");
     EXPECT_EQ(console.cursor().column, 1);
@@ -263,7 +263,7 @@ TEST(ConsoleScreen, ColourNumbersKeepTheBackground) {
     };
     const Case cases[] = {{28, 0x8C}, {12, 0x0C}, {16, 0x80}, {44, 0x8C}, {15, 0x0F}, {255, 0x8F}, {0, 0x00}};
     MemoryTerminal terminal;
-    Console console(terminal);
+    Console console(terminal.session());
     for (const Case& c : cases) {
         console.setColour(c.colour);
         EXPECT_EQ(console.attribute(), c.attribute) << int{c.colour};
@@ -272,7 +272,7 @@ TEST(ConsoleScreen, ColourNumbersKeepTheBackground) {
 
 TEST(ConsoleScreen, ClearBlanksEveryCellInTheAttributeAndGoesHome) {
     MemoryTerminal terminal({80, 25}, {10, 10});
-    Console console(terminal);
+    Console console(terminal.session());
     console.writeText("text");
     console.setColour(15);
     console.clearScreen();
@@ -293,7 +293,7 @@ TEST(ConsoleRendering, TerminalShowsWhatTheModelHolds) {
     const CellPosition start{70, 23};
     for (bool utf8 : {true, false}) {
         MemoryTerminal terminal({80, 25}, start, utf8);
-        Console console(terminal);
+        Console console(terminal.session());
         console.setColour(28);
         console.writeText("0123456789ABCDEF");
         console.setColour(15);
@@ -323,7 +323,7 @@ TEST(ConsoleRendering, TerminalShowsWhatTheModelHolds) {
     for (bool light : {false, true}) {
         MemoryTerminal terminal({80, 25}, start);
         terminal.setLightBackground(light);
-        Console console(terminal);
+        Console console(terminal.session());
         console.writeText("before");
         console.setColour(12);
         console.clearScreen();

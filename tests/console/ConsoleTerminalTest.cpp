@@ -50,7 +50,7 @@ TEST(TerminalTraits, WhatEachKindOfTerminalIsSent) {
         MemoryTerminal terminal({4, 5}, {1, 1});
         terminal.setTraits(c.traits);
         terminal.setLightBackground(c.light);
-        Console console(terminal);
+        Console console(terminal.session());
         console.setColour(15);
         console.writeText("A");
         console.setColour(28);
@@ -73,7 +73,7 @@ TEST(TerminalTraits, WithoutEscapesTheClearIsALineEndInTheModelToo) {
     const CellPosition start{5, 25};
     MemoryTerminal terminal({80, 25}, start);
     terminal.setTraits({true, true, false});
-    Console console(terminal);
+    Console console(terminal.session());
     console.writeText("xy");
     console.setColour(12);
     console.clearScreen();
@@ -96,7 +96,7 @@ TEST(TerminalTraits, WithoutEscapesTheClearIsALineEndInTheModelToo) {
 // from the terminal's report, and every later glyph wraps at the new width.
 TEST(Resize, AShrinkKeepsWhatFitsAndWrapsAtTheNewWidth) {
     MemoryTerminal terminal({80, 25}, {1, 1});
-    Console console(terminal);
+    Console console(terminal.session());
     console.writeText("abcdefgh");
     console.endLine();
     console.writeText("12345678");
@@ -122,7 +122,7 @@ TEST(Resize, AShrinkKeepsWhatFitsAndWrapsAtTheNewWidth) {
 
 TEST(Resize, AGrowKeepsTheCellsAndBlanksTheNewOnesInTheCurrentAttribute) {
     MemoryTerminal terminal({10, 3}, {1, 1});
-    Console console(terminal);
+    Console console(terminal.session());
     console.writeText("abc");
     console.setColour(12);
     console.flush();
@@ -154,7 +154,7 @@ std::string rowAttributes(const Console& console, int row) {
 // shrink and in rows never written; a row written later keeps them all.
 TEST(Resize, GrowsInChangingColoursKeepEachBandOfBlanks) {
     MemoryTerminal terminal({10, 3}, {1, 1});
-    Console console(terminal);
+    Console console(terminal.session());
     console.writeText("ab");
     const auto resizeTo = [&](ScreenSize size, std::optional<CellPosition> cursor = {}) {
         terminal.resizeDuringWait(size, cursor);
@@ -200,7 +200,7 @@ TEST(Resize, IsTakenByTheFirstOutputOfAnyKind) {
     };
     for (const Output& o : outputs) {
         MemoryTerminal terminal({10, 3}, {1, 1});
-        Console console(terminal);
+        Console console(terminal.session());
         terminal.resize({20, 5});
         o.write(console);
         EXPECT_EQ(console.size().columns, 20) << o.name;
@@ -212,7 +212,7 @@ TEST(Resize, IsTakenByTheFirstOutputOfAnyKind) {
 TEST(Resize, AScrolledScreenKeepsItsRowsInOrder) {
     for (ScreenSize size : {ScreenSize{5, 2}, ScreenSize{12, 4}}) {
         MemoryTerminal terminal({10, 3}, {1, 3});
-        Console console(terminal);
+        Console console(terminal.session());
         console.writeText("a");
         console.endLine();
         console.writeText("b");
@@ -253,7 +253,7 @@ TEST(Resize, TheCursorComesFromTheReportOrStaysHeldInside) {
     };
     for (const CursorCase& c : cases) {
         MemoryTerminal terminal({80, 25}, c.before);
-        Console console(terminal);
+        Console console(terminal.session());
         terminal.resizeDuringWait(c.size, c.reported);
         terminal.type("k");
         console.waitForKey();
@@ -266,7 +266,7 @@ TEST(Resize, TheCursorComesFromTheReportOrStaysHeldInside) {
 // while output is pending is taken at the next wait, after the write.
 TEST(Resize, IsTakenOnlyWithEveryByteWritten) {
     MemoryTerminal terminal({80, 25}, {1, 1});
-    Console console(terminal);
+    Console console(terminal.session());
     console.writeText("a");
     terminal.resize({40, 25});
     console.writeText("b");
@@ -282,7 +282,7 @@ TEST(Resize, IsTakenOnlyWithEveryByteWritten) {
 // cursor the terminal reported, wrapping at the new width.
 TEST(Resize, ATypedLineGoesOnAtTheRealCursor) {
     MemoryTerminal terminal({80, 25}, {1, 1});
-    Console console(terminal);
+    Console console(terminal.session());
     console.writeText("? ");
     terminal.type("12");
     terminal.resizeDuringWait({12, 25}, CellPosition{11, 5});
@@ -318,7 +318,7 @@ TEST(Resume, TheColourInForceIsSentAgain) {
         MemoryTerminal terminal({80, 25}, {1, 1});
         terminal.setTraits(c.traits);
         terminal.setLightBackground(c.light);
-        Console console(terminal);
+        Console console(terminal.session());
         console.setColour(28);
         console.writeText("a");
         terminal.resumeDuringWait();
@@ -334,7 +334,7 @@ TEST(Resume, TheColourInForceIsSentAgain) {
 
 TEST(Resume, BeforeOutputTheColourGoesFirst) {
     MemoryTerminal terminal({80, 25}, {1, 1});
-    Console console(terminal);
+    Console console(terminal.session());
     // Nothing sent yet: nothing to send again.
     terminal.resume();
     console.writeText("a");

@@ -74,8 +74,9 @@ public:
         decoder_.expectReplies(now, background);
         return *this;
     }
+    // A query at 0.
     Script& ask() {
-        decoder_.expectReplies();
+        decoder_.expectReplies(0, false);
         return *this;
     }
     Script& wait(Millis now) {
@@ -103,7 +104,7 @@ private:
 std::string decode(std::string_view bytes, bool utf8 = true) {
     Script script(utf8);
     script.at(0, bytes).wait(1000);
-    EXPECT_FALSE(script.decoder().pending()) << "after " << ::testing::PrintToString(std::string(bytes));
+    EXPECT_FALSE(script.decoder().deadline()) << "after " << ::testing::PrintToString(std::string(bytes));
     return script.events();
 }
 
@@ -391,7 +392,7 @@ TEST(KeyDecoder, RepliesAreTheirOwnEvents) {
     Script script;
     script.ask().at(0, "a\x1b[1;5Rb\x1b[?62;22cc");
     EXPECT_EQ(script.events(), "97 CPR1;5 98 DA 99");
-    EXPECT_FALSE(script.decoder().cursorReportExpected());
+    EXPECT_EQ(script.decoder().queriesOwed(), 0u);
     // No query outstanding: this is Ctrl+F3, and a report of a lower row is
     // a late answer that falls away.
     EXPECT_EQ(script.at(0, "\x1b[1;5R\x1b[24;80R\x1b[?62c").events(), "0:61 DA");
@@ -401,7 +402,7 @@ TEST(KeyDecoder, RepliesAreTheirOwnEvents) {
     Script longer;
     longer.ask().at(0, "\x1b[?61;4;6;7;14;21;22;23;24;28;32;42;52;100;200;300cz");
     EXPECT_EQ(longer.events(), "DA 122");
-    EXPECT_FALSE(longer.decoder().cursorReportExpected());
+    EXPECT_EQ(longer.decoder().queriesOwed(), 0u);
 
     const Case asked[] = {
         // A terminal without position reports answers only the sentinel,
@@ -614,9 +615,9 @@ TEST(KeyDecoder, BackgroundAnswerInPiecesIsJoinedWhateverTheGap) {
     Script script;
     script.ask(1000, true).at(1400, "\x1b]11;rgb:f");
     EXPECT_EQ(script.decoder().deadline(), std::optional<Millis>(4000));
-    EXPECT_TRUE(script.decoder().backgroundExpected());
+    EXPECT_TRUE(script.decoder().backgroundOwed());
     script.at(1401, "/f/f\x07");
-    EXPECT_FALSE(script.decoder().backgroundExpected());
+    EXPECT_FALSE(script.decoder().backgroundOwed());
     EXPECT_EQ(script.events(), "BGf/f/f");
 }
 
@@ -701,7 +702,7 @@ TEST(KeyDecoder, AWholeReadGivesWhatItsBytesGiveOneByOne) {
 TEST(KeyDecoder, ResetForgetsPendingBytes) {
     Script script;
     script.at(0, "\x1b[1;").reset();
-    EXPECT_FALSE(script.decoder().pending());
+    EXPECT_FALSE(script.decoder().deadline());
     script.at(1, "A").at(2, "\xc3").reset().at(3, "\xa9");
     EXPECT_EQ(script.events(), "65");
 }

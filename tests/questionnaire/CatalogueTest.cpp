@@ -25,7 +25,7 @@ constexpr std::size_t introLines = 25;
 // before the report's closing steps.
 struct FullRun {
     testing::MemoryTerminal terminal;
-    TestRun run{terminal};
+    TestRun run{terminal.session()};
 
     FullRun() {
         addScoreModel(run);

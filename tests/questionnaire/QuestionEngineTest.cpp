@@ -41,7 +41,7 @@ const Lines invalidBlock = {"", "Neznama hodnota!", ""};
 class QuestionEngineTest : public ::testing::Test {
 protected:
     testing::MemoryTerminal terminal;
-    Console console{terminal};
+    Console console{terminal.session()};
     QuestionEngine engine{console};
     std::vector<std::uint16_t> menuAnswers;
     std::vector<char> letters;
@@ -150,7 +150,7 @@ TEST_F(QuestionEngineTest, MenuAnswerIsTheLowBitsOfTheNumber) {
     for (const MenuCase& c : cases) {
         SCOPED_TRACE(c.typed);
         testing::MemoryTerminal term;
-        Console con(term);
+        Console con(term.session());
         QuestionEngine eng(con);
         std::vector<std::uint16_t> answers;
         term.type(c.typed);
@@ -172,7 +172,7 @@ TEST_F(QuestionEngineTest, YesNoTakesTheFirstCharacterUpperCased) {
     for (const auto& [typed, letter] : cases) {
         SCOPED_TRACE(typed);
         testing::MemoryTerminal term;
-        Console con(term);
+        Console con(term.session());
         QuestionEngine eng(con);
         term.type(typed + "\r");
         EXPECT_EQ(eng.askYesNo("Mas? "), letter);
@@ -229,7 +229,8 @@ TEST_F(QuestionEngineTest, RealEntryLeavesTheRestOfItsLineToTheNextQuestion) {
     engine.ask(menu(), takeOption);  // answered from the same line, without waiting
     EXPECT_EQ(shown(), join({{"", "Zadej: 0.5 3"}, colourBox, {"Vyber: "}}));
     EXPECT_EQ(menuAnswers, std::vector<std::uint16_t>{3});
-    EXPECT_EQ(console.readPosition(), console.lineLength());
+    EXPECT_EQ(terminal.keysLeft(), 0u);
+    EXPECT_THROW(console.readCharacter(), testing::KeyboardExhausted) << "the line is used up";
 }
 
 TEST_F(QuestionEngineTest, EntryRefusedByItsActionIsAskedAgain) {
@@ -282,7 +283,7 @@ TEST(QuestionEngineBoxes, WideFramesAndLongLabelsAreWrittenWhole) {
     };
     for (const Case& c : cases) {
         testing::MemoryTerminal terminal({400, 40}, {1, 1});
-        Console console(terminal);
+        Console console(terminal.session());
         QuestionEngine engine(console);
         engine.drawBox(MenuQuestion{c.title, options, c.innerWidth, {}, "? ", 8});
         console.flush();

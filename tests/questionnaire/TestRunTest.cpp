@@ -31,7 +31,7 @@ const Lines smallBox = {
 class TestRunTest : public ::testing::Test {
 protected:
     testing::MemoryTerminal terminal;
-    TestRun run{terminal};
+    TestRun run{terminal.session()};
     std::vector<std::string> asked;
 
     static constexpr MenuQuestion menu{"VOLBA", threeOptions, 12, {}, "Vyber: "};

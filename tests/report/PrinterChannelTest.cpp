@@ -333,8 +333,8 @@ TEST_F(PrinterChannelTest, CursorKeyAtTheNoticeAlsoEndsTheFinalScreen) {
     d.terminal.pressTwoPart(80);
     offerPrintout(d.engine, d.console, printer, 5);
     ResultReport(5).showFinalScreen(d.console);  // no key left to wait for
-    EXPECT_EQ(d.console.keptScanCode(), 0);
     EXPECT_EQ(d.terminal.keysLeft(), 0U);
+    EXPECT_THROW(d.console.waitForKey(), testing::KeyboardExhausted) << "nothing of the key is kept";
 }
 
 // Without the device the spooler takes the printout: `lp -o raw`, its input

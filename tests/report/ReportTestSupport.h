@@ -156,7 +156,7 @@ private:
 // A console at the top of the screen in the run's colour, with its engine.
 struct Dialogue {
     MemoryTerminal terminal{{80, 25}, {1, 1}};
-    Console console{terminal};
+    Console console{terminal.session()};
     QuestionEngine engine{console};
     Dialogue() { console.setColour(15); }
 };

@@ -81,7 +81,7 @@ std::uint8_t rowAttribute(const Console& console, int row) { return console.cell
 // the box at the top, the closing prompt on row 24.
 TEST(ResultReport, FinalScreenFillsTheScreen) {
     testing::MemoryTerminal terminal({80, 25}, {1, 25});
-    Console console(terminal);
+    Console console(terminal.session());
     console.setColour(15);
     terminal.pressTwoPart(72);
 
@@ -110,14 +110,14 @@ TEST(ResultReport, FinalScreenFillsTheScreen) {
     EXPECT_EQ(console.attribute(), white);
     // The key wait took the first part of the cursor key; the rest is kept.
     EXPECT_EQ(terminal.keysLeft(), 0U);
-    EXPECT_EQ(console.keptScanCode(), 72);
+    EXPECT_EQ(console.waitForKey(), 72);
 }
 
 // An 80-column total line fills its row, so the wrap leaves an empty row
 // above the bottom border.
 TEST(ResultReport, SixColumnTotalWrapsOnTheScreen) {
     testing::MemoryTerminal terminal({80, 30}, {1, 1});
-    Console console(terminal);
+    Console console(terminal.session());
     terminal.type("x");
 
     ResultReport(-10000).showFinalScreen(console);

@@ -1,189 +1,124 @@
 #pragma once
 
-#include <deque>
+// A terminal in memory for the console's and the dialogue's tests: the real
+// session over a scripted link whose terminal answers every query at once.
+// Typed text goes through the session's key decoder as bytes, one key per
+// wait; the dialogue's output is kept apart from the session's own queries.
+
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "console/Terminal.h"
+#include "console/TerminalSession.h"
+#include "support/ScriptedLink.h"
 
 namespace kadlemor::testing {
 
-// Thrown by MemoryTerminal::endProgram, so a test can see how the program
-// would have ended.
-struct ProgramEnded {
-    int status;
-};
-
-// Thrown when the console waits for a key that the test never typed.
-struct KeyboardExhausted : std::runtime_error {
-    KeyboardExhausted() : std::runtime_error("the console waited for a key the test did not type") {}
-};
-
-// A terminal in memory: scripted keys, break presses, resizes and resumes
-// in, bytes out.
-class MemoryTerminal final : public Terminal {
+class MemoryTerminal {
 public:
     explicit MemoryTerminal(ScreenSize size = {}, CellPosition start = {1, 25}, bool utf8 = true)
-        : size_(size), start_(start), traits_{utf8, true, true} {}
+        : link_(size, TerminalTraits{utf8, true, true}), cursor_(start) {
+        link_.answer = [this](ScriptedLink& link, std::string_view query) { answer(link, query); };
+    }
 
-    void setTraits(TerminalTraits traits) { traits_ = traits; }
-    // What the start-up query found the terminal's own background to be.
+    // The session, made when first asked for, so that traits and answers
+    // can be set before.
+    TerminalSession& session() {
+        if (!session_) {
+            session_.emplace(link_);
+        }
+        return *session_;
+    }
+
+    void setTraits(TerminalTraits traits) { link_.setTraits(traits); }
+    // What the terminal answers to the background query.
     void setLightBackground(bool light) { light_ = light; }
 
-    // Typed text: each byte one key; "\r" is Enter.
+    // Typed text: each byte a key of its own wait; "\r" is Enter.
     void type(std::string_view text) {
         for (char c : text) {
-            push(Key{static_cast<std::uint8_t>(c), 0});
+            link_.nextBytes(std::string(1, c));
         }
     }
-    // Text typed ahead: its keys are queued already, so reading them is no
-    // wait (keyQueued).
-    void typeAhead(std::string_view text) {
-        for (char c : text) {
-            push(Key{static_cast<std::uint8_t>(c), 0});
-            events_.back().queued = true;
-        }
-    }
-    void press(Key key) { push(key); }
+    // Text typed ahead: its keys arrive in one read.
+    void typeAhead(std::string_view text) { link_.nextBytes(std::string(text)); }
+    // A key as a platform that decodes keys itself hands it over.
+    void press(Key key) { link_.next(ScriptedLink::Arrival::ofKey(key)); }
     // A two-part key (cursor key, function key): code 0 and its scan code.
     void pressTwoPart(std::uint8_t scan) { press(Key{0, scan}); }
-    // The break key, taken in its turn among the keys.
-    void pressBreak() { push(Key{}, true); }
+    // The break key, in its turn among the keys.
+    void pressBreak() { link_.next(ScriptedLink::Arrival::ofSignal(ScriptedLink::Signal::breakKey)); }
     // A signal other than the break key that wakes the wait.
-    void wakeWithoutBreak() { push(Key{}, false, true); }
+    void wakeWithoutBreak() { link_.next(ScriptedLink::Arrival::ofSignal(ScriptedLink::Signal::wake)); }
     // A break request that is already pending before the next key is taken.
-    void requestBreak() { breakPending_ = true; }
-    // The window took a new size: the next takeResize reports it, with the
-    // cursor where given (the terminal answered the cursor query).
+    void requestBreak() { link_.raise(ScriptedLink::Signal::breakKey); }
+    // The window took a new size; the terminal answers the next cursor
+    // query with `cursor`, or not at all.
     void resize(ScreenSize size, std::optional<CellPosition> cursor = {}) {
-        size_ = size;
-        resize_ = Resize{size, cursor};
+        cursor_ = cursor;
+        link_.raise(ScriptedLink::Signal::resize, size);
     }
-    // The same, while the console waits: the wait is woken, in its turn
-    // among the keys.
+    // The same, while the console waits, in its turn among the keys.
     void resizeDuringWait(ScreenSize size, std::optional<CellPosition> cursor = {}) {
-        push(Key{}, false, true, Resize{size, cursor});
+        link_.next(ScriptedLink::Arrival::ofSignal(ScriptedLink::Signal::resize, size, [this, cursor] { cursor_ = cursor; }));
     }
-    // The program was stopped and continued: the next takeResumed is true.
-    void resume() { resumed_ = true; }
-    // The same, while the console waits: the wait is woken.
-    void resumeDuringWait() { push(Key{}, false, true, std::nullopt, true); }
+    // The program was stopped and continued.
+    void resume() { link_.raise(ScriptedLink::Signal::resume); }
+    void resumeDuringWait() { link_.next(ScriptedLink::Arrival::ofSignal(ScriptedLink::Signal::resume)); }
 
-    const std::string& output() const { return output_; }
-    // Forgets the bytes in output(); writes() keeps them all.
-    void clearOutput() { output_.clear(); }
-    // How many times the console called write: once per wait at most.
-    std::size_t writeCount() const { return writes_.size(); }
-    // The bytes of each write, in order.
-    const std::vector<std::string>& writes() const { return writes_; }
-    // How many bytes had been written when takeResize last reported a resize.
+    // The dialogue's bytes, without the session's queries.
+    std::string output() const {
+        std::string all;
+        for (std::size_t i = outputFrom_; i < link_.writes().size(); ++i) {
+            if (!isQuery(link_.writes()[i])) {
+                all += link_.writes()[i];
+            }
+        }
+        return all;
+    }
+    void clearOutput() { outputFrom_ = link_.writes().size(); }
+    // The dialogue's writes: once per wait at most.
+    std::vector<std::string> writes() const {
+        std::vector<std::string> dialogue;
+        for (const std::string& w : link_.writes()) {
+            if (!isQuery(w)) {
+                dialogue.push_back(w);
+            }
+        }
+        return dialogue;
+    }
+    std::size_t writeCount() const { return writes().size(); }
+    // How many of the dialogue's bytes had gone out when the last cursor
+    // query after a resize was written.
     std::size_t writtenAtResize() const { return writtenAtResize_; }
-    std::size_t keysLeft() const { return events_.size(); }
-    bool typeaheadDiscarded() const { return discarded_; }
-
-    ScreenSize size() const override { return size_; }
-    TerminalTraits traits() const override { return traits_; }
-    CellPosition startCursor() override { return start_; }
-    bool lightBackground() override { return light_; }
-    bool takeResize(ScreenSize& size, std::optional<CellPosition>& cursor) override {
-        if (!resize_) {
-            return false;
-        }
-        size = resize_->size;
-        cursor = resize_->cursor;
-        resize_.reset();
-        writtenAtResize_ = output_.size();
-        return true;
-    }
-    bool takeResumed() override {
-        const bool resumed = resumed_;
-        resumed_ = false;
-        return resumed;
-    }
-    void write(std::string_view bytes) override {
-        output_.append(bytes);
-        writes_.emplace_back(bytes);
-    }
-    bool keyQueued() const override { return !events_.empty() && events_.front().queued; }
-    std::size_t takeQueuedKeys(Key* keys, std::size_t most) override {
-        std::size_t taken = 0;
-        while (taken < most && keyQueued()) {
-            keys[taken++] = events_.front().key;
-            events_.pop_front();
-        }
-        return taken;
-    }
-    KeyResult readKey(Key& key) override {
-        if (events_.empty()) {
-            throw KeyboardExhausted{};
-        }
-        Event e = events_.front();
-        events_.pop_front();
-        if (e.isBreak) {
-            breakPending_ = true;
-            return KeyResult::interrupted;
-        }
-        if (e.resize) {
-            resize(e.resize->size, e.resize->cursor);
-        }
-        if (e.resumed) {
-            resumed_ = true;
-        }
-        if (e.isWake) {
-            return KeyResult::interrupted;
-        }
-        key = e.key;
-        return KeyResult::key;
-    }
-    bool takeBreakRequest() override {
-        bool pending = breakPending_;
-        breakPending_ = false;
-        return pending;
-    }
-    void discardTypeahead() override {
-        discarded_ = true;
-        events_.clear();
-    }
-    [[noreturn]] void endProgram(int status) override { throw ProgramEnded{status}; }
+    std::size_t keysLeft() const { return link_.arrivalsLeft(); }
+    bool typeaheadDiscarded() const { return link_.inputDiscarded(); }
+    ScriptedLink& link() { return link_; }
 
 private:
-    struct Resize {
-        ScreenSize size;
-        std::optional<CellPosition> cursor;
-    };
-    struct Event {
-        Key key;
-        bool isBreak = false;
-        bool isWake = false;
-        std::optional<Resize> resize;
-        bool resumed = false;
-        bool queued = false;
-    };
-    void push(Key key, bool isBreak = false, bool isWake = false, std::optional<Resize> resize = std::nullopt,
-              bool resumed = false) {
-        Event e;
-        e.key = key;
-        e.isBreak = isBreak;
-        e.isWake = isWake;
-        e.resize = resize;
-        e.resumed = resumed;
-        events_.push_back(e);
+    static bool isQuery(std::string_view bytes) { return bytes.find("\x1b[6n") != std::string_view::npos; }
+
+    void answer(ScriptedLink& link, std::string_view query) {
+        std::string answers;
+        if (cursor_) {
+            answers += "\x1b[" + std::to_string(cursor_->row) + ';' + std::to_string(cursor_->column) + 'R';
+        }
+        if (query.find("\x1b]11;?") != std::string_view::npos) {
+            answers += light_ ? "\x1b]11;rgb:ffff/ffff/ffff\x1b\\" : "\x1b]11;rgb:0000/0000/0000\x1b\\";
+        } else {
+            writtenAtResize_ = output().size();
+        }
+        answers += "\x1b[?62;22c";
+        link.at(link.now(), answers);
     }
-    ScreenSize size_;
-    CellPosition start_;
-    TerminalTraits traits_;
+
+    ScriptedLink link_;
+    std::optional<TerminalSession> session_;
+    std::optional<CellPosition> cursor_;
     bool light_ = false;
-    std::deque<Event> events_;
-    std::optional<Resize> resize_;
-    bool resumed_ = false;
-    std::string output_;
-    std::vector<std::string> writes_;
+    std::size_t outputFrom_ = 0;
     std::size_t writtenAtResize_ = 0;
-    bool breakPending_ = false;
-    bool discarded_ = false;
 };
 
 }  // namespace kadlemor::testing

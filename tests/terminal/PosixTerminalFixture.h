@@ -5,6 +5,7 @@
 // drives PosixTerminal there; it reports through a pipe, one line per fact.
 // The parent plays the user and the terminal on the master side.
 
+#include "console/TerminalSession.h"
 #include "terminal/PosixTerminal.h"
 #include "terminal/SignalHandlers.h"
 #include "support/KeyWait.h"
@@ -233,13 +234,54 @@ protected:
     std::string screen_;  // everything the child sent to the terminal
 };
 
-inline std::unique_ptr<PosixTerminal> openOrExit() {
+// The POSIX link under the real session, with the calls a child makes.
+class OpenTerminal {
+public:
+    explicit OpenTerminal(std::unique_ptr<PosixTerminal> link) : link_(std::move(link)), session_(*link_) {}
+
+    PosixTerminal& link() { return *link_; }
+    ScreenSize size() const { return session_.size(); }
+    TerminalTraits traits() const { return session_.traits(); }
+    CellPosition startCursor() { return session_.start(); }
+    bool blackBackground() {
+        session_.start();
+        return session_.blackBackground();
+    }
+    KeyResult readKey(Key& key) {
+        std::string nothing;
+        return session_.readKey(key, nothing);
+    }
+    bool takeBreakRequest() { return session_.takeBreak(); }
+    bool takeResize(ScreenSize& size, std::optional<CellPosition>& cursor) {
+        const TerminalChange change = session_.takeChange();
+        resumed_ = resumed_ || change.resumed;
+        size = change.size;
+        cursor = change.cursor;
+        return change.resized;
+    }
+    bool takeResumed() {
+        const bool resumed = resumed_ || session_.takeChange().resumed;
+        resumed_ = false;
+        return resumed;
+    }
+    void write(std::string_view bytes) { session_.write(bytes); }
+    void discardTypeahead() { session_.discardTypeahead(); }
+    [[noreturn]] void endProgram(int status) { session_.end(status); }
+    void restore() { link_->restore(); }
+
+private:
+    std::unique_ptr<PosixTerminal> link_;
+    TerminalSession session_;
+    bool resumed_ = false;
+};
+
+inline std::unique_ptr<OpenTerminal> openOrExit() {
     std::string reason;
     auto terminal = PosixTerminal::open(reason);
     if (!terminal) {
         ::_exit(91);
     }
-    return terminal;
+    return std::make_unique<OpenTerminal>(std::move(terminal));
 }
 
 // The state letter of /proc/<pid>/stat: 'T' while stopped.

@@ -16,7 +16,7 @@ TEST_F(PtyFixture, CtrlCWakesTheReadAsABreakRequest) {
         say("ready");
         Key key;
         KeyResult result = terminal->readKey(key);
-        say(result == KeyResult::interrupted ? "interrupted" : "key " + keyText(key));
+        say(result == KeyResult::woken ? "interrupted" : "key " + keyText(key));
         bool first = terminal->takeBreakRequest();
         bool second = terminal->takeBreakRequest();
         say(std::string(first ? "taken" : "missing") + (second ? " twice" : " once"));
@@ -69,7 +69,7 @@ TEST_F(PtyFixture, AContinueHeldBackWakesTheNextKeyWait) {
         ::sigprocmask(SIG_UNBLOCK, &cont, nullptr);
         say("ready");
         Key key;
-        say(terminal->readKey(key) == KeyResult::interrupted ? "woken" : "key " + keyText(key));
+        say(terminal->readKey(key) == KeyResult::woken ? "woken" : "key " + keyText(key));
         terminal->endProgram(0);
     });
     ASSERT_EQ(heard(), "ready");

@@ -66,7 +66,7 @@ TEST_F(PtyFixture, StartQueryAsksTheBackgroundInTheSameWait) {
                 ::setenv("NO_COLOR", c.noColor, 1);
             }
             auto terminal = openOrExit();
-            const bool light = terminal->lightBackground();
+            const bool light = terminal->blackBackground();
             CellPosition at = terminal->startCursor();
             say(std::string(light ? "light " : "dark ") + std::to_string(at.column) + "," + std::to_string(at.row));
             Key key;
@@ -97,7 +97,7 @@ TEST_F(PtyFixture, StartQueryAsksTheBackgroundInTheSameWait) {
 TEST_F(PtyFixture, ALateBackgroundAnswerCountsForNothing) {
     spawn([&] {
         auto terminal = openOrExit();
-        say(terminal->lightBackground() ? "light" : "dark");
+        say(terminal->blackBackground() ? "light" : "dark");
         Key key;
         while (terminal->readKey(key) != KeyResult::key) {
         }

@@ -106,7 +106,7 @@ TEST_F(PtyFixture, StopHandsTheTerminalBackAndForegroundContinuingTakesItAgain) 
 }
 
 // The child's side of the resize tests: keys and taken resizes, told one a line.
-void reportKeysAndResizes(PosixTerminal& terminal, const std::function<void(const std::string&)>& say) {
+void reportKeysAndResizes(OpenTerminal& terminal, const std::function<void(const std::string&)>& say) {
     Key key;
     for (;;) {
         if (terminal.readKey(key) == KeyResult::key) {

@@ -1,5 +1,5 @@
-// The real terminal's writes: through the write seam, in one piece with the
-// start-up query, and a write that finds the terminal gone.
+// The real terminal's writes: through the write seam, the run's start in one
+// piece with the start-up query, and a write that finds the terminal gone.
 
 #include "terminal/PosixTerminalFixture.h"
 
@@ -37,7 +37,7 @@ TEST_F(PtyFixture, AWriteThatFindsTheTerminalGoneEndsAsAHangup) {
     EXPECT_EQ(heard(), "");
     expectRestored();
     drainQuietly();
-    EXPECT_EQ(screen_, "\x1b[?7lseen");
+    EXPECT_EQ(screen_, "seen");
 }
 
 // The writes one to a line, ESC shown as ^[.
@@ -83,9 +83,10 @@ TEST_F(PtyFixture, TheAutowrapSwitchTravelsWithTheStartQuery) {
             if (!terminal) {
                 ::_exit(91);
             }
-            terminal->startCursor();
+            OpenTerminal open(std::move(terminal));
+            open.startCursor();
             say(shownWrites(writes));
-            terminal->endProgram(0);
+            open.endProgram(0);
         });
         EXPECT_EQ(heard(), c.writes);
         EXPECT_EQ(waitChild().status, 0);

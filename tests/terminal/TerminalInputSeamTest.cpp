@@ -1,12 +1,13 @@
 // The terminal's input through the system seam: what each answer of read
 // and ppoll makes of the wait and the read, the interruptions included.
 
-#include "terminal/InputPump.h"
+#include "terminal/TerminalInput.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <string>
 
 namespace kadlemor {
@@ -50,17 +51,23 @@ public:
 
 constexpr int terminalFd = 9;
 
-TEST(InputPumpSeam, WhatAReadMakesOfTheInput) {
+struct Bytes final : LinkInput {
+    void bytes(std::span<const std::uint8_t> data) override { text.append(data.begin(), data.end()); }
+    void key(Key) override { ADD_FAILURE() << "a terminal's read gives bytes"; }
+    std::string text;
+};
+
+TEST(TerminalInputSeam, WhatAReadMakesOfTheInput) {
     struct Case {
         const char* what;
         ssize_t result;
         std::string bytes;
         int error;
         bool goesOn;
-        std::string keys;
+        std::string handed;
     };
     const Case cases[] = {
-        {"bytes become keys", 1, "ab\r", 0, true, "ab\r"},
+        {"bytes are handed over", 1, "ab\r", 0, true, "ab\r"},
         {"EINTR: nothing read, the flags are looked at again", -1, "", EINTR, true, ""},
         {"EAGAIN: nothing read yet", -1, "", EAGAIN, true, ""},
         {"end of file: the terminal hung up", 0, "", 0, false, ""},
@@ -72,32 +79,29 @@ TEST(InputPumpSeam, WhatAReadMakesOfTheInput) {
         io.readResult = c.result;
         io.bytes = c.bytes;
         io.error = c.error;
-        InputPump pump(terminalFd, false, io);
-        EXPECT_EQ(pump.readAvailable(), c.goesOn);
+        TerminalInput input(terminalFd, io);
+        Bytes handed;
+        EXPECT_EQ(input.read(handed), c.goesOn);
         EXPECT_EQ(io.fdSeen, terminalFd);
-        std::string keys;
-        for (Key key; pump.takeKey(key);) {
-            keys += static_cast<char>(key.code);
-        }
-        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(handed.text, c.handed);
     }
 }
 
-TEST(InputPumpSeam, WhatAWaitMakesOfTheAnswer) {
+TEST(TerminalInputSeam, WhatAWaitMakesOfTheAnswer) {
     struct Case {
         const char* what;
         int result;
         short revents;
         int error;
-        InputPump::Wait wait;
+        TerminalInput::Wait wait;
     };
     const Case cases[] = {
-        {"a byte to read", 1, POLLIN, 0, InputPump::Wait::ready},
-        {"a hangup: the read tells", 1, POLLHUP, 0, InputPump::Wait::ready},
-        {"the time ran out", 0, 0, 0, InputPump::Wait::timedOut},
-        {"a closed descriptor", 1, POLLNVAL, 0, InputPump::Wait::gone},
-        {"EINTR: wait again", -1, 0, EINTR, InputPump::Wait::again},
-        {"a failing wait", -1, 0, EBADF, InputPump::Wait::gone},
+        {"a byte to read", 1, POLLIN, 0, TerminalInput::Wait::ready},
+        {"a hangup: the read tells", 1, POLLHUP, 0, TerminalInput::Wait::ready},
+        {"the time ran out", 0, 0, 0, TerminalInput::Wait::timedOut},
+        {"a closed descriptor", 1, POLLNVAL, 0, TerminalInput::Wait::gone},
+        {"EINTR: wait again", -1, 0, EINTR, TerminalInput::Wait::again},
+        {"a failing wait", -1, 0, EBADF, TerminalInput::Wait::gone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -105,8 +109,8 @@ TEST(InputPumpSeam, WhatAWaitMakesOfTheAnswer) {
         io.pollResult = c.result;
         io.revents = c.revents;
         io.error = c.error;
-        InputPump pump(terminalFd, false, io);
-        EXPECT_EQ(pump.wait(monotonicMillis() + 1000, false), c.wait);
+        TerminalInput input(terminalFd, io);
+        EXPECT_EQ(input.wait(monotonicMillis() + 1000, false), c.wait);
         EXPECT_EQ(io.fdSeen, terminalFd);
     }
 }
