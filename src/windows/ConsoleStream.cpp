@@ -17,7 +17,7 @@ std::uint16_t withForeground(std::uint16_t word, std::uint16_t colour) {
 }
 
 std::uint16_t withBackground(std::uint16_t word, std::uint16_t colour) {
-    return static_cast<std::uint16_t>((word & ~0x00F0u) | (colour << 4));
+    return static_cast<std::uint16_t>((word & ~0x00F0u) | (static_cast<unsigned>(colour) << 4u));
 }
 
 void appendUtf16(std::u16string& out, char32_t codePoint) {
