@@ -179,7 +179,19 @@ std::string WindowsFileReplacement::commit() {
         ::SetLastError(error);
     }
     if (replacing_) {
-        done = ::ReplaceFileW(target_.c_str(), temporary_.c_str(), nullptr, 0, nullptr, nullptr) != 0;
+        // With a backup name a failed replacement leaves each file under a
+        // name: without one, a rename that fails half-way leaves the old
+        // file gone and the new one beside its place.
+        const std::wstring backup = temporary_.substr(0, temporary_.size() - 4) + L".bak";
+        done = ::ReplaceFileW(target_.c_str(), temporary_.c_str(), backup.c_str(), 0, nullptr, nullptr) != 0;
+        const DWORD error = ::GetLastError();
+        if (done) {
+            ::DeleteFileW(backup.c_str());
+        } else if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+            // The old file has the backup's name already: it goes back.
+            ::MoveFileExW(backup.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH);
+        }
+        ::SetLastError(error);
     }
     if (!done) {
         const std::string reason = lastReason();
