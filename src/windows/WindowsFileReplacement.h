@@ -12,8 +12,8 @@ namespace kadlemor {
 // handle (so that an ending of any kind leaves none behind), flushed, and
 // then put in the target's place by ReplaceFileW, which keeps the old file's
 // attributes and access list (the old file under a backup name until then,
-// so that a failure half-way loses neither), or by MoveFileExW with write-through where
-// there is no old file. A link leads to its target, replaced in the target's
+// so that a failure half-way loses neither), or by MoveFileExW with
+// write-through where there is no old file. A link leads to its target, replaced in the target's
 // folder. A name that is a folder or a device is refused without being
 // opened. On a failure the new file is removed and the old one stays.
 class WindowsFileReplacement final : public FileReplacement {
