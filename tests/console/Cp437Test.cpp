@@ -1,7 +1,11 @@
 // The code-page-437 table against glibc's own CP437 converter, an oracle
-// that shares nothing with the table under test.
+// that shares nothing with the table under test (on Windows, the system's).
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -15,6 +19,14 @@ namespace {
 
 // The code point glibc gives for one code-page-437 byte, or 0 on failure.
 char32_t glibcCp437(std::uint8_t byte) {
+#ifdef _WIN32
+    const char in = static_cast<char>(byte);
+    wchar_t out = 0;
+    if (::MultiByteToWideChar(437, MB_ERR_INVALID_CHARS, &in, 1, &out, 1) != 1) {
+        return 0;
+    }
+    return static_cast<char32_t>(out);
+#else
     iconv_t cd = ::iconv_open("UTF-32LE", "CP437");
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         return 0;
@@ -31,6 +43,7 @@ char32_t glibcCp437(std::uint8_t byte) {
         return 0;
     }
     return static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+#endif
 }
 
 TEST(Cp437, UpperHalfMatchesGlibcAndRoundTrips) {

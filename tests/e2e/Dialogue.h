@@ -7,6 +7,7 @@
 #include <array>
 #include <utility>
 #include <vector>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -174,6 +175,10 @@ inline std::string terminalLeftProblems(PtySession& s) {
 // For failure messages: the screen with row numbers.
 inline std::string dump(const PtySession& s) { return s.screenDump(); }
 
+// A program whose console has no blink (the Windows program under wine) is
+// run with KADLEMOR_E2E_NO_BLINK set, and its blink is not looked at.
+inline bool blinkShown() { return std::getenv("KADLEMOR_E2E_NO_BLINK") == nullptr; }
+
 // The cells from one column to another of a row are in this colour, blinking
 // or not, on the terminal's own background.
 inline void expectColour(const PtySession& s, int row, int fromColumn, int toColumn, int colour,
@@ -181,7 +186,9 @@ inline void expectColour(const PtySession& s, int row, int fromColumn, int toCol
     for (int c = fromColumn; c <= toColumn; ++c) {
         CellAttributes a = s.cell(c, row);
         EXPECT_EQ(a.foreground, colour) << "column " << c << " row " << row << dump(s);
-        EXPECT_EQ(a.blink, blink) << "column " << c << " row " << row;
+        if (blinkShown()) {
+            EXPECT_EQ(a.blink, blink) << "column " << c << " row " << row;
+        }
         EXPECT_TRUE(a.backgroundDefault) << "column " << c << " row " << row;
     }
 }

@@ -4,10 +4,12 @@
 // (from the golden result file), a channel that records lines, and a fresh
 // working directory.
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -128,6 +130,7 @@ inline std::string readFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+#ifndef _WIN32
 // Runs each test in a fresh temporary directory, as its working directory.
 class InTempDirectory : public ::testing::Test {
 protected:
@@ -149,6 +152,7 @@ private:
     std::filesystem::path previous_;
     std::filesystem::path dir_;
 };
+#endif
 
 // A console at the top of the screen in the run's colour, with its engine.
 struct Dialogue {
@@ -160,6 +164,7 @@ struct Dialogue {
 
 constexpr std::uint8_t blinkingRed = 0x8C;
 
+#ifndef _WIN32
 // The program ignores SIGPIPE and SIGXFSZ for its whole life (a spooler
 // that quits early, a file-size limit); a test of the channels does the same
 // for its own length.
@@ -183,5 +188,6 @@ private:
     struct sigaction pipe_ {};
     struct sigaction fileSize_ {};
 };
+#endif
 
 }  // namespace kadlemor::testing

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kadlemor {
+
+// The system's words for an error code (GetLastError), as plain ASCII on one
+// line without the final stop; the number where the system has no words.
+std::string windowsReason(std::uint32_t error);
+
+// UTF-8 and UTF-16 both ways; malformed input becomes U+FFFD.
+std::wstring widen(std::string_view utf8);
+std::string narrow(std::wstring_view utf16);
+
+}  // namespace kadlemor

@@ -1,0 +1,68 @@
+// kadlemor on a Windows console: rates the usability of a personal computer
+// from 25 answers.
+
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "console/TerminalSession.h"
+#include "questionnaire/Catalogue.h"
+#include "questionnaire/TestRun.h"
+#include "report/ResultSteps.h"
+#include "windows/Process.h"
+#include "windows/WindowsConsoleLink.h"
+#include "windows/WindowsFileReplacement.h"
+#include "windows/WindowsPrinter.h"
+
+int main() {
+    using namespace kadlemor;
+    // The words as Unicode, whatever the console's code page; the command
+    // line comes before the console is opened, so that --help and
+    // --version work in a pipe or a script.
+    const std::vector<std::string> words = commandLineWords();
+    std::vector<const char*> argv;
+    for (const std::string& word : words) {
+        argv.push_back(word.c_str());
+    }
+    CommandLine line = parseCommandLine(argv);
+    switch (line.request) {
+    case Request::help:
+        return printText(helpText());
+    case Request::version:
+        return printText(versionText());
+    case Request::badOption:
+    case Request::badArgument:
+        tellFailure(usageError(line));
+        return 2;
+    case Request::run:
+        break;
+    }
+
+    std::unique_ptr<WindowsConsoleLink> link;
+    try {
+        std::string reason;
+        link = WindowsConsoleLink::open(reason);
+        if (!link) {
+            tellFailure("program potrebuje terminal (" + reason + ")");
+            return 1;
+        }
+        TerminalSession session(*link);
+        TestRun run(session);
+        // The printer is opened before anything is shown and lives as long
+        // as the run.
+        WindowsPrinter printer(run.console().status());
+        WindowsFileReplacement resultFile;
+        addScoreModel(run);
+        addCatalogue(run);
+        addResultSteps(run, printer, resultFile);
+        session.end(run.run());
+    } catch (const std::bad_alloc&) {
+        if (link) {
+            link->restore();
+        }
+        tellFailure("nedostatek pameti");
+        return 1;
+    }
+}
