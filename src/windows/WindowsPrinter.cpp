@@ -10,7 +10,7 @@
 
 namespace kadlemor {
 
-WindowsPrinter::WindowsPrinter(ReadStatus& status, std::wstring port) : GuardedChannel(status) {
+WindowsPrinter::WindowsPrinter(IoStatus& status, std::wstring port) : GuardedChannel(status) {
     if (port.empty()) {
         return;
     }

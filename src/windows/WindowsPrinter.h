@@ -17,7 +17,7 @@ namespace kadlemor {
 class WindowsPrinter final : public GuardedChannel, public Printer {
 public:
     // `port` names the device tried first; empty: none, the spooler only.
-    explicit WindowsPrinter(ReadStatus& status, std::wstring port = L"\\\\.\\LPT1");
+    explicit WindowsPrinter(IoStatus& status, std::wstring port = L"\\\\.\\LPT1");
     ~WindowsPrinter();
     WindowsPrinter(const WindowsPrinter&) = delete;
     WindowsPrinter& operator=(const WindowsPrinter&) = delete;

@@ -8,9 +8,7 @@
 
 #include "app/CommandLine.h"
 #include "console/TerminalSession.h"
-#include "questionnaire/Catalogue.h"
 #include "questionnaire/TestRun.h"
-#include "report/ResultSteps.h"
 #include "windows/Process.h"
 #include "windows/WindowsConsoleLink.h"
 #include "windows/WindowsFileReplacement.h"
@@ -54,10 +52,8 @@ int main() {
         // as the run.
         WindowsPrinter printer(run.console().status());
         WindowsFileReplacement resultFile;
-        addScoreModel(run);
-        addCatalogue(run);
-        addResultSteps(run, printer, resultFile);
-        session.end(run.run());
+        run.run(printer, resultFile);
+        session.end(0);
     } catch (const std::bad_alloc&) {
         if (link) {
             link->restore();

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "console/ReadStatus.h"
+#include "console/IoStatus.h"
 #include "windows/WindowsPrinter.h"
 
 namespace kadlemor {
@@ -24,14 +24,14 @@ TEST(WindowsPrinter, ThePortGetsEachLineWithCrLfAndTheBytesAsTheyAre) {
     const fs::path port = fs::temp_directory_path() / ("kadlemor-port-" + std::to_string(::GetCurrentProcessId()));
     std::ofstream(port, std::ios::binary).close();
     {
-        ReadStatus status = ReadStatus::ok;
+        IoStatus status = IoStatus::ok;
         WindowsPrinter printer(status, port.wstring());
         ASSERT_TRUE(printer.usesPort());
         printer.writeText("VYSLEDEK \xC9\xCD");
         printer.endLine();
         printer.writeText("bez konce");
         printer.finishPrintout();
-        EXPECT_EQ(status, ReadStatus::ok);
+        EXPECT_EQ(status, IoStatus::ok);
         EXPECT_EQ(printer.failureReason(), "");
     }
     std::ifstream in(port, std::ios::binary);
@@ -46,7 +46,7 @@ TEST(WindowsPrinter, NoPortAndNoPrinterIsAFailedPrintoutWithTheSystemsWords) {
     if (DWORD length = 0; ::GetDefaultPrinterW(nullptr, &length) || length != 0) {
         GTEST_SKIP() << "this system has a default printer";
     }
-    ReadStatus status = ReadStatus::ok;
+    IoStatus status = IoStatus::ok;
     WindowsPrinter printer(status, L"");
     EXPECT_FALSE(printer.usesPort());
     printer.writeText("radek");
@@ -54,7 +54,7 @@ TEST(WindowsPrinter, NoPortAndNoPrinterIsAFailedPrintoutWithTheSystemsWords) {
     printer.writeText("dalsi");
     printer.endLine();
     printer.finishPrintout();
-    EXPECT_EQ(status, ReadStatus::failed);
+    EXPECT_EQ(status, IoStatus::failed);
     const std::string reason = printer.failureReason();
     EXPECT_NE(reason, "");
     for (char c : reason) {
