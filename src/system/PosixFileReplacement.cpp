@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#if defined(__linux__)
 #include <sys/xattr.h>
+#endif
 #include <time.h>
 #include <unistd.h>
 
@@ -223,6 +225,7 @@ mode_t createMode() {
     return static_cast<mode_t>(0666 & ~mask);
 }
 
+#if defined(__linux__)
 // A file system without extended attributes, or an attribute the program
 // may not read or set (another's namespace, a label only the system sets),
 // is no failure: the file keeps what it can.
@@ -284,6 +287,12 @@ std::string copyAttributes(int directory, const std::string& name, int to) {
     }
     return {};
 }
+
+#else
+// Only Linux has this interface to extended attributes; the page's file
+// system has none to keep.
+std::string copyAttributes(int, const std::string&, int) { return {}; }
+#endif
 
 }  // namespace
 
