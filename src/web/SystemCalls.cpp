@@ -7,10 +7,7 @@
 // <cstddef> first: the compatibility header of sys/random.h needs size_t.
 #include <cstddef>
 
-#include <poll.h>
-#include <signal.h>
 #include <sys/random.h>
-#include <time.h>
 #include <unistd.h>
 
 extern "C" ssize_t getrandom(void* buffer, std::size_t length, unsigned /*flags*/) {
@@ -26,17 +23,4 @@ extern "C" ssize_t getrandom(void* buffer, std::size_t length, unsigned /*flags*
         done += n;
     }
     return static_cast<ssize_t>(done);
-}
-
-// ppoll(2) is missing likewise and is made from poll: the page has no
-// signals, so the mask has nothing to let in. The system seam's wait is a ppoll; the page's own
-// terminal never waits on a descriptor, so this is reached by no run.
-extern "C" int ppoll(struct pollfd* fds, nfds_t count, const struct timespec* limit,
-                     const sigset_t* /*mask*/) {
-    int timeout = -1;
-    if (limit != nullptr) {
-        const long long millis = static_cast<long long>(limit->tv_sec) * 1000 + limit->tv_nsec / 1000000;
-        timeout = millis > 0x7fffffff ? 0x7fffffff : static_cast<int>(millis);
-    }
-    return ::poll(fds, count, timeout);
 }
