@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <string>
 
-#include "terminal/SystemIo.h"
-#include "terminal/SystemReason.h"
+#include "posix/SystemIo.h"
+#include "posix/SystemReason.h"
 
 namespace kadlemor {
 namespace {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "terminal/SignalHandlers.h"
-#include "terminal/SystemReason.h"
+#include "posix/Leftovers.h"
+#include "posix/SystemReason.h"
 
 namespace kadlemor {
 
@@ -316,7 +316,7 @@ std::string PosixFileReplacement::begin(std::string_view name) {
     if (!fd_) {
         return systemReason(errno);
     }
-    SignalHandlers::noteTemporaryFile(directory_.get(), temporary_.c_str());
+    Leftovers::noteTemporaryFile(directory_.get(), temporary_.c_str());
     return {};
 }
 
@@ -351,7 +351,7 @@ std::string PosixFileReplacement::commit() {
     if (!reason.empty()) {
         return reason;  // the new file stays for discard
     }
-    SignalHandlers::forgetTemporaryFile();
+    Leftovers::forgetTemporaryFile();
     temporary_.clear();
     // The rename itself must reach the disk too. A directory that cannot be
     // opened for reading, or a file system that cannot flush one, is left
@@ -390,7 +390,7 @@ std::string PosixFileReplacement::takeOverAttributes() {
 void PosixFileReplacement::discard() {
     fd_.reset();
     if (!temporary_.empty()) {
-        SignalHandlers::forgetTemporaryFile();
+        Leftovers::forgetTemporaryFile();
         ::unlinkat(directory_.get(), temporary_.c_str(), 0);
         temporary_.clear();
     }

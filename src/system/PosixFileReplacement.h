@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "report/FileReplacement.h"
-#include "terminal/SystemIo.h"
-#include "terminal/UniqueFd.h"
+#include "posix/SystemIo.h"
+#include "posix/UniqueFd.h"
 
 namespace kadlemor {
 

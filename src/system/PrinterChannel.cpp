@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <chrono>
 
-#include "terminal/SignalHandlers.h"
-#include "terminal/SystemReason.h"
+#include "posix/Leftovers.h"
+#include "posix/SystemReason.h"
 
 extern char** environ;
 
@@ -57,7 +57,7 @@ PrinterChannel::~PrinterChannel() {
         spoolerInput_.reset();
         while (::waitpid(spooler_, nullptr, 0) < 0 && errno == EINTR) {
         }
-        SignalHandlers::forgetChild();
+        Leftovers::forgetChild();
     }
 }
 
@@ -90,7 +90,7 @@ void PrinterChannel::finishPrintout() {
         // It is ended, so the console can act on the break at its next write.
         waited = endSpooler(result, error);
     }
-    SignalHandlers::forgetChild();
+    Leftovers::forgetChild();
     spooler_ = -1;
     interrupted_ = false;
     if (waited < 0) {
@@ -186,7 +186,7 @@ bool PrinterChannel::startSpooler() {
     spooler_ = child;
     // An ending of the program meanwhile ends the spooler too, so that
     // nothing of the run is left behind.
-    SignalHandlers::noteChild(child);
+    Leftovers::noteChild(child);
     spoolerInput_ = std::move(writeEnd);
     return true;
 }

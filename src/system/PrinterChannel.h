@@ -7,8 +7,8 @@
 
 #include "report/GuardedChannel.h"
 #include "report/Printer.h"
-#include "terminal/SystemIo.h"
-#include "terminal/UniqueFd.h"
+#include "posix/SystemIo.h"
+#include "posix/UniqueFd.h"
 
 namespace kadlemor {
 

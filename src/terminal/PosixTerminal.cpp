@@ -13,7 +13,7 @@
 
 #include "console/TerminalEnvironment.h"
 #include "terminal/SignalHandlers.h"
-#include "terminal/SystemIo.h"
+#include "posix/SystemIo.h"
 #include "terminal/TerminalDevice.h"
 #include "terminal/TerminalInput.h"
 

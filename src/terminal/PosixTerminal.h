@@ -22,8 +22,8 @@ public:
     // Returns null and sets the reason where there is no controlling
     // terminal.
     static std::unique_ptr<PosixTerminal> open(std::string& reason);
-    // The same, with every read, write and wait on the terminal going
-    // through `io`, which must outlive the terminal.
+    // The same, with every read and write on the terminal going through
+    // `io`, which must outlive the terminal.
     static std::unique_ptr<PosixTerminal> open(std::string& reason, SystemIo& io);
     ~PosixTerminal() override;
 

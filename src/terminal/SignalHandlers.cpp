@@ -1,9 +1,6 @@
 #include "terminal/SignalHandlers.h"
 
 #include <fcntl.h>
-#include <limits.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,9 +8,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 
+#include "posix/Leftovers.h"
 #include "terminal/TerminalDevice.h"
 
 namespace kadlemor {
@@ -39,14 +36,6 @@ static_assert(std::atomic<const struct sigaction*>::is_always_lock_free);
 // there is none.
 std::atomic<TerminalDevice*> terminal{nullptr};
 static_assert(std::atomic<TerminalDevice*>::is_always_lock_free);
-
-// What an ending has to clean up. The name is complete before the directory
-// is set, and the directory is unset before the name changes, so that a
-// handler never sees half a name.
-char temporaryName[NAME_MAX + 1] = {};
-volatile std::sig_atomic_t temporaryDirectory = -1;
-static_assert(sizeof(pid_t) <= sizeof(std::sig_atomic_t));
-volatile std::sig_atomic_t fedChild = 0;
 
 // This is enough for the restore and the tidying, on top of what the system
 // asks for.
@@ -158,52 +147,16 @@ extern "C" void onResize(int) {
     wake();
 }
 
-// Removes the temporary file and tells the fed child to end. This comes
-// before the terminal is restored, because neither can wait for a terminal
-// that may be stuck.
-void tidyUp() {
-    const int directory = temporaryDirectory;
-    if (directory >= 0) {
-        ::unlinkat(directory, temporaryName, 0);
-    }
-    const pid_t child = fedChild;
-    if (child > 0) {
-        ::kill(child, SIGTERM);
-    }
-}
-
-// A child told to end gets this long, in steps of `childPollNanoseconds`,
-// before it is killed, well inside the second an ending may take.
-constexpr int childGraceSteps = 30;
-constexpr long childPollNanoseconds = 10'000'000;
-
-// Waits for the fed child to end after tidyUp, and kills it where it ignores
-// SIGTERM, so that no spooler outlives the program. The kill is not waited
-// for: the child cannot outlive it, and its end is reaped by whoever inherits it.
-void endChild() {
-    const pid_t child = fedChild;
-    if (child <= 0) {
-        return;
-    }
-    for (int step = 0; step < childGraceSteps; ++step) {
-        const pid_t waited = ::waitpid(child, nullptr, WNOHANG);
-        if (waited == child || (waited < 0 && errno != EINTR)) {
-            return;
-        }
-        timespec pause{0, childPollNanoseconds};
-        ::nanosleep(&pause, nullptr);
-    }
-    ::kill(child, SIGKILL);
-}
-
-// Everything an ending or a crash does before the program goes: the
-// terminal is put back before the wait for the child, which may take a while.
+// Everything an ending or a crash does before the program goes. The
+// temporary file goes and the child is told to end first, because neither
+// can wait for a terminal that may be stuck; the terminal is put back before
+// the wait for the child, which may take a while.
 void endRun() {
-    tidyUp();
+    Leftovers::tidyUp();
     if (TerminalDevice* device = terminal.load()) {
         device->emergencyRestore();
     }
-    endChild();
+    Leftovers::endChild();
 }
 
 extern "C" void onEnding(int signalNumber) {
@@ -440,25 +393,5 @@ sigset_t SignalHandlers::jobControlSignals() {
     }
     return set;
 }
-
-void SignalHandlers::noteTemporaryFile(int directory, const char* name) {
-    forgetTemporaryFile();
-    const std::size_t length = std::strlen(name);
-    if (directory < 0 || length >= sizeof temporaryName) {
-        return;
-    }
-    std::memcpy(temporaryName, name, length + 1);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    temporaryDirectory = directory;
-}
-
-void SignalHandlers::forgetTemporaryFile() {
-    temporaryDirectory = -1;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-}
-
-void SignalHandlers::noteChild(pid_t child) { fedChild = child; }
-
-void SignalHandlers::forgetChild() { fedChild = 0; }
 
 }  // namespace kadlemor

@@ -6,7 +6,7 @@
 #include <array>
 #include <memory>
 
-#include "terminal/UniqueFd.h"
+#include "posix/UniqueFd.h"
 
 namespace kadlemor {
 
@@ -31,9 +31,11 @@ class TerminalDevice;
 //   SIGTTOU             the terminal back once continued
 //   SIGCONT             takes the terminal back if it is still lent
 //
-// A stop, ending or crash signal that was inherited as ignored stays
-// ignored: nohup ignores SIGHUP, a shell ignores SIGQUIT for a background
-// job, and the process ignores SIGPIPE and SIGXFSZ for its own sake.
+// The temporary file and the spooler are those the channels noted in
+// Leftovers. A stop, ending or crash signal that was inherited as ignored
+// stays ignored: nohup ignores SIGHUP, a shell ignores SIGQUIT for a
+// background job, and the process ignores SIGPIPE and SIGXFSZ for its own
+// sake.
 //
 // The break key, the resize and the continue wake a key wait through a pipe
 // of their own, which the wait watches beside the terminal. A signal that
@@ -85,16 +87,6 @@ public:
     // behind the restore. The ending signals stay open, because a restore
     // stuck on a terminal that takes no more output must not keep them out.
     static sigset_t jobControlSignals();
-
-    // Note what an ending or a crash has to tidy up before the program ends,
-    // whether or not handlers are installed: the temporary file being
-    // written (a name in the directory `directory`, which stays open
-    // meanwhile) and the child being fed. A name too long to keep is not
-    // noted at all.
-    static void noteTemporaryFile(int directory, const char* name);
-    static void forgetTemporaryFile();
-    static void noteChild(pid_t child);
-    static void forgetChild();
 
 private:
     // Each entry is written by the install of its signal before anything

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "terminal/SignalHandlers.h"
-#include "terminal/SystemReason.h"
+#include "posix/SystemReason.h"
 
 namespace kadlemor {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "console/Terminal.h"
 #include "console/TerminalEnvironment.h"
-#include "terminal/SystemIo.h"
-#include "terminal/UniqueFd.h"
+#include "posix/SystemIo.h"
+#include "posix/UniqueFd.h"
 
 namespace kadlemor {
 

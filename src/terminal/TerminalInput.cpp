@@ -17,7 +17,23 @@ TerminalLink::Millis monotonicMillis() {
     return static_cast<TerminalLink::Millis>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-TerminalInput::TerminalInput(int fd, SystemIo& io) : fd_(fd), io_(io) {}
+namespace {
+
+class TheSystemsWait final : public DescriptorWait {
+public:
+    int poll(pollfd* fds, nfds_t count, const timespec* limit, const sigset_t* mask) override {
+        return ::ppoll(fds, count, limit, mask);
+    }
+};
+
+}  // namespace
+
+DescriptorWait& systemWait() {
+    static constinit TheSystemsWait wait;
+    return wait;
+}
+
+TerminalInput::TerminalInput(int fd, SystemIo& io, DescriptorWait& wait) : fd_(fd), io_(io), wait_(wait) {}
 
 TerminalInput::Wait TerminalInput::wait(std::optional<TerminalLink::Millis> until, bool signalsWake) {
     auto woke = [] {
@@ -58,7 +74,7 @@ TerminalInput::Wait TerminalInput::wait(std::optional<TerminalLink::Millis> unti
     // poll ignores a negative descriptor, so a missing pipe needs no case of
     // its own.
     pollfd requests[2] = {{fd_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-    const int ready = io_.poll(requests, 2, limitPointer, masked ? &during : nullptr);
+    const int ready = wait_.poll(requests, 2, limitPointer, masked ? &during : nullptr);
     const int error = errno;
     if (masked) {
         ::sigprocmask(SIG_SETMASK, &before, nullptr);

@@ -3,14 +3,17 @@
 // getrandom(2): the bytes come from getentropy, the browser's (or node's)
 // random source, as getrandom gives them on Linux. Only the result file's
 // temporary name needs them.
+//
+// The extended attributes: the page's file system keeps none, so there are
+// none to list or carry over, which the result file takes as a file without
+// any.
 
 // <cstddef> first: the compatibility header of sys/random.h needs size_t.
 #include <cstddef>
 
-#include <poll.h>
-#include <signal.h>
+#include <errno.h>
 #include <sys/random.h>
-#include <time.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 extern "C" ssize_t getrandom(void* buffer, std::size_t length, unsigned /*flags*/) {
@@ -28,15 +31,19 @@ extern "C" ssize_t getrandom(void* buffer, std::size_t length, unsigned /*flags*
     return static_cast<ssize_t>(done);
 }
 
-// ppoll(2) is missing likewise and is made from poll: the page has no
-// signals, so the mask has nothing to let in. The system seam's wait is a ppoll; the page's own
-// terminal never waits on a descriptor, so this is reached by no run.
-extern "C" int ppoll(struct pollfd* fds, nfds_t count, const struct timespec* limit,
-                     const sigset_t* /*mask*/) {
-    int timeout = -1;
-    if (limit != nullptr) {
-        const long long millis = static_cast<long long>(limit->tv_sec) * 1000 + limit->tv_nsec / 1000000;
-        timeout = millis > 0x7fffffff ? 0x7fffffff : static_cast<int>(millis);
-    }
-    return ::poll(fds, count, timeout);
+extern "C" ssize_t llistxattr(const char* /*path*/, char* /*names*/, std::size_t /*size*/) {
+    errno = ENOTSUP;
+    return -1;
+}
+
+extern "C" ssize_t lgetxattr(const char* /*path*/, const char* /*name*/, void* /*value*/,
+                             std::size_t /*size*/) {
+    errno = ENOTSUP;
+    return -1;
+}
+
+extern "C" int fsetxattr(int /*fd*/, const char* /*name*/, const void* /*value*/, std::size_t /*size*/,
+                         int /*flags*/) {
+    errno = ENOTSUP;
+    return -1;
 }

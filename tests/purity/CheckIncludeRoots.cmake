@@ -1,8 +1,10 @@
-# A pure library sees only its own include roots, so reaching for a header
-# of the terminal library does not build: the probe fails to compile with the
-# console's root alone, for the terminal header it names, and compiles once
-# the terminal's root is there too (so the failure is the root's doing).
-#   cmake -DCXX=c++ -DINCLUDE=build/include -DPROBE=ReachesTheTerminal.cpp -P CheckIncludeRoots.cmake
+# A library sees only its own include roots and those of what it links, so
+# reaching for a header of another library does not build: the probe fails
+# to compile with the roots ROOTS alone, for the header HEADER it names, and
+# compiles once the root MISSING is there too (so the failure is the roots'
+# doing).
+#   cmake -DCXX=c++ -DINCLUDE=build/include -DPROBE=ConsoleReachesPosix.cpp
+#         -DROOTS=console -DMISSING=posix -DHEADER=posix/UniqueFd.h -P CheckIncludeRoots.cmake
 function(compile result output)
   set(flags -std=c++20 -fsyntax-only)
   foreach(root ${ARGN})
@@ -14,14 +16,15 @@ function(compile result output)
   set(${output} "${out}${err}" PARENT_SCOPE)
 endfunction()
 
-compile(alone text console)
+compile(alone text ${ROOTS})
 if(alone EQUAL 0)
-  message(FATAL_ERROR "the console's include root reaches the terminal library's headers")
+  message(FATAL_ERROR "the include roots ${ROOTS} reach ${HEADER}")
 endif()
-if(NOT text MATCHES "terminal/UniqueFd\\.h")
+string(REPLACE "." "\\." header_pattern "${HEADER}")
+if(NOT text MATCHES "${header_pattern}")
   message(FATAL_ERROR "the probe failed for another reason:\n${text}")
 endif()
-compile(both text console terminal)
+compile(both text ${ROOTS} ${MISSING})
 if(NOT both EQUAL 0)
-  message(FATAL_ERROR "the probe does not build even with the terminal's root:\n${text}")
+  message(FATAL_ERROR "the probe does not build even with the ${MISSING} root:\n${text}")
 endif()

@@ -4,7 +4,7 @@
 #include <functional>
 #include <utility>
 
-#include "terminal/SystemIo.h"
+#include "posix/SystemIo.h"
 
 namespace kadlemor::testing {
 
@@ -21,9 +21,6 @@ public:
     }
     ssize_t write(int fd, const char* bytes, std::size_t length) override {
         return write_(fd, bytes, length);
-    }
-    int poll(pollfd* fds, nfds_t count, const timespec* limit, const sigset_t* mask) override {
-        return systemIo().poll(fds, count, limit, mask);
     }
 
 private:

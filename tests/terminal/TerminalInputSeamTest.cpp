@@ -15,7 +15,7 @@ namespace {
 
 // One answer for every read and every wait: bytes (or -1 with an error) for
 // read, a result (or -1 with an error) and the events seen for ppoll.
-class OneAnswerIo final : public SystemIo {
+class OneAnswerIo final : public SystemIo, public DescriptorWait {
 public:
     ssize_t readResult = 0;
     std::string bytes;
@@ -79,7 +79,7 @@ TEST(TerminalInputSeam, WhatAReadMakesOfTheInput) {
         io.readResult = c.result;
         io.bytes = c.bytes;
         io.error = c.error;
-        TerminalInput input(terminalFd, io);
+        TerminalInput input(terminalFd, io, io);
         Bytes handed;
         EXPECT_EQ(input.read(handed), c.goesOn);
         EXPECT_EQ(io.fdSeen, terminalFd);
@@ -109,7 +109,7 @@ TEST(TerminalInputSeam, WhatAWaitMakesOfTheAnswer) {
         io.pollResult = c.result;
         io.revents = c.revents;
         io.error = c.error;
-        TerminalInput input(terminalFd, io);
+        TerminalInput input(terminalFd, io, io);
         EXPECT_EQ(input.wait(monotonicMillis() + 1000, false), c.wait);
         EXPECT_EQ(io.fdSeen, terminalFd);
     }

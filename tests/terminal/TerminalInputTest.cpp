@@ -14,7 +14,7 @@
 #include <span>
 #include <string>
 
-#include "terminal/UniqueFd.h"
+#include "posix/UniqueFd.h"
 
 namespace kadlemor {
 namespace {

@@ -1,4 +1,4 @@
-#include "terminal/SystemReason.h"
+#include "posix/SystemReason.h"
 
 #include <locale.h>
 #include <string.h>

@@ -2,7 +2,7 @@
 // the endings, the printer, the result file, standard output), driven by a
 // scripted stand-in for the system's calls.
 
-#include "terminal/SystemIo.h"
+#include "posix/SystemIo.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@ namespace kadlemor {
 namespace {
 
 // Each write takes at most the next step's byte count, or fails with its
-// error; once the script is spent, writes take everything. Nothing reads or
-// waits: a call of either is counted, and fails.
+// error; once the script is spent, writes take everything. Nothing reads: a
+// read is counted, and fails.
 struct Step {
     ssize_t take;  // bytes taken at most, or -1 with `error`
     int error = 0;
@@ -47,12 +47,6 @@ public:
         }
         written.append(bytes, static_cast<std::size_t>(take));
         return take;
-    }
-
-    int poll(pollfd*, nfds_t, const timespec*, const sigset_t*) override {
-        ++others;
-        errno = ENOSYS;
-        return -1;
     }
 
     std::string written;

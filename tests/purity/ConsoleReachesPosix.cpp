@@ -1,6 +1,6 @@
 // Compiled by CheckIncludeRoots.cmake, never built into anything: the pure
-// console's code reaching for a header of the terminal library.
+// console's code reaching for a header of the POSIX services.
 #include "console/Console.h"
-#include "terminal/UniqueFd.h"
+#include "posix/UniqueFd.h"
 
 int probe() { return kadlemor::UniqueFd().get(); }

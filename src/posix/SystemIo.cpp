@@ -1,4 +1,4 @@
-#include "terminal/SystemIo.h"
+#include "posix/SystemIo.h"
 
 #include <unistd.h>
 
@@ -12,9 +12,6 @@ public:
     ssize_t read(int fd, char* bytes, std::size_t length) override { return ::read(fd, bytes, length); }
     ssize_t write(int fd, const char* bytes, std::size_t length) override {
         return ::write(fd, bytes, length);
-    }
-    int poll(pollfd* fds, nfds_t count, const timespec* limit, const sigset_t* mask) override {
-        return ::ppoll(fds, count, limit, mask);
     }
 };
 

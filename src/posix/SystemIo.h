@@ -1,9 +1,6 @@
 #pragma once
 
-#include <poll.h>
-#include <signal.h>
 #include <sys/types.h>
-#include <time.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,23 +8,21 @@
 
 namespace kadlemor {
 
-// The system calls that move bytes: every read, write and wait on a
-// descriptor goes through one of these, so tests can put their own in place
-// of the system's (an EINTR, a short write, EIO where they like). The
-// system's are async-signal-safe, so the signal handlers' emergency restore
-// takes the same path.
+// The system calls that move bytes: every read and write on a descriptor
+// goes through one of these, so tests can put their own in place of the
+// system's (an EINTR, a short write, EIO where they like). The system's are
+// async-signal-safe, so the signal handlers' emergency restore takes the
+// same path.
 class SystemIo {
 public:
     virtual ssize_t read(int fd, char* bytes, std::size_t length) = 0;
     virtual ssize_t write(int fd, const char* bytes, std::size_t length) = 0;
-    // `limit` null waits without one, `mask` null keeps the signal mask.
-    virtual int poll(pollfd* fds, nfds_t count, const timespec* limit, const sigset_t* mask) = 0;
 
 protected:
     ~SystemIo() = default;
 };
 
-// The real read(2), write(2) and ppoll(2).
+// The real read(2) and write(2).
 SystemIo& systemIo();
 
 // What a write does when a signal interrupts it (EINTR).
