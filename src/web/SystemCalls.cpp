@@ -3,17 +3,11 @@
 // getrandom(2): the bytes come from getentropy, the browser's (or node's)
 // random source, as getrandom gives them on Linux. Only the result file's
 // temporary name needs them.
-//
-// The extended attributes: the page's file system keeps none, so there are
-// none to list or carry over, which the result file takes as a file without
-// any.
 
 // <cstddef> first: the compatibility header of sys/random.h needs size_t.
 #include <cstddef>
 
-#include <errno.h>
 #include <sys/random.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 extern "C" ssize_t getrandom(void* buffer, std::size_t length, unsigned /*flags*/) {
@@ -29,21 +23,4 @@ extern "C" ssize_t getrandom(void* buffer, std::size_t length, unsigned /*flags*
         done += n;
     }
     return static_cast<ssize_t>(done);
-}
-
-extern "C" ssize_t llistxattr(const char* /*path*/, char* /*names*/, std::size_t /*size*/) {
-    errno = ENOTSUP;
-    return -1;
-}
-
-extern "C" ssize_t lgetxattr(const char* /*path*/, const char* /*name*/, void* /*value*/,
-                             std::size_t /*size*/) {
-    errno = ENOTSUP;
-    return -1;
-}
-
-extern "C" int fsetxattr(int /*fd*/, const char* /*name*/, const void* /*value*/, std::size_t /*size*/,
-                         int /*flags*/) {
-    errno = ENOTSUP;
-    return -1;
 }
