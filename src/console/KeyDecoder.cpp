@@ -222,13 +222,10 @@ KeyDecoder::KeyDecoder(bool utf8) : utf8_(utf8) {}
 
 void KeyDecoder::reset() { clear(); }
 
+// What a sequence or character keeps is set afresh when the next begins.
 void KeyDecoder::clear() {
     state_ = State::ground;
     altPrefix_ = false;
-    sequenceLength_ = 0;
-    overlong_ = false;
-    mouseBytesLeft_ = 0;
-    continuationsLeft_ = 0;
 }
 
 void KeyDecoder::expectReplies(Millis askedAt, bool background) {
