@@ -133,11 +133,11 @@ constexpr Utf8Lead utf8Leads[] = {
     {0xF0, 0xF4, 3, 0x07, 0x10000},
 };
 
-// What the key decoder needs of a sequence's parameters: the first number,
-// which is 0 when missing and saturates instead of overflowing, and whether
-// a private marker or an intermediate byte means it is no key.
+// What a sequence's parameters say: the first two numbers (0 when missing,
+// saturating instead of overflowing), and whether a private marker or an
+// intermediate byte makes it no key.
 struct Parameters {
-    std::uint16_t first = 0;
+    std::array<std::uint16_t, 2> numbers{};
     bool privateMarker = false;  // begins with < = > ?
     bool intermediate = false;   // holds a byte 0x20-0x2F
 };
@@ -149,14 +149,14 @@ Parameters parse(const std::uint8_t* bytes, std::size_t length) {
         p.privateMarker = true;
         i = 1;
     }
-    bool firstDone = false;
+    std::size_t which = 0;
     for (; i < length; ++i) {
-        std::uint8_t b = bytes[i];
-        if (b >= '0' && b <= '9' && !firstDone) {
-            std::uint32_t next = std::uint32_t{p.first} * 10u + (b - '0');
-            p.first = next > 9999u ? std::uint16_t{9999} : static_cast<std::uint16_t>(next);
+        const std::uint8_t b = bytes[i];
+        if (b >= '0' && b <= '9' && which < p.numbers.size()) {
+            const std::uint32_t next = std::uint32_t{p.numbers[which]} * 10u + (b - '0');
+            p.numbers[which] = next > 9999u ? std::uint16_t{9999} : static_cast<std::uint16_t>(next);
         } else if (b == ';') {
-            firstDone = true;
+            ++which;
         } else if (b < 0x30) {
             p.intermediate = true;
         }
@@ -164,7 +164,6 @@ Parameters parse(const std::uint8_t* bytes, std::size_t length) {
     }
     return p;
 }
-
 
 InputEvent replyEvent(InputEvent::Kind kind) {
     InputEvent event;
@@ -223,13 +222,10 @@ KeyDecoder::KeyDecoder(bool utf8) : utf8_(utf8) {}
 
 void KeyDecoder::reset() { clear(); }
 
+// What a sequence or character keeps is set afresh when the next begins.
 void KeyDecoder::clear() {
     state_ = State::ground;
     altPrefix_ = false;
-    sequenceLength_ = 0;
-    overlong_ = false;
-    mouseBytesLeft_ = 0;
-    continuationsLeft_ = 0;
 }
 
 void KeyDecoder::expectReplies(Millis askedAt, bool background) {
@@ -657,19 +653,9 @@ void KeyDecoder::finishCsi(std::uint8_t final, InputSink& out) {
         --reportsOwed_;
         // ESC [ row ; col R or ESC [ ? row ; col ; page R; a missing number
         // counts as 1.
-        std::array<std::uint16_t, 2> numbers{};
-        std::size_t which = 0;
-        for (std::size_t i = attributesMarker ? 1 : 0; i < sequenceLength_ && which < numbers.size(); ++i) {
-            if (sequence_[i] == ';') {
-                ++which;
-            } else {
-                numbers[which] = static_cast<std::uint16_t>(
-                    std::min(numbers[which] * 10u + (sequence_[i] - '0'), 9999u));
-            }
-        }
         InputEvent event = replyEvent(InputEvent::Kind::cursorReport);
-        event.position.row = numbers[0] == 0 ? 1 : numbers[0];
-        event.position.column = numbers[1] == 0 ? 1 : numbers[1];
+        event.position.row = p.numbers[0] == 0 ? 1 : p.numbers[0];
+        event.position.column = p.numbers[1] == 0 ? 1 : p.numbers[1];
         out.take(event);
         return;
     }
@@ -679,11 +665,11 @@ void KeyDecoder::finishCsi(std::uint8_t final, InputSink& out) {
     if (p.privateMarker || p.intermediate) {
         return;  // private sequences (mouse, mode reports) mean nothing here
     }
-    if (final == 'R' && p.first > 1) {
+    if (final == 'R' && p.numbers[0] > 1) {
         return;  // a cursor report that came too late: Ctrl+F3 has row 1
     }
     std::optional<std::uint8_t> key = numberFinals.find(static_cast<char>(final)) != std::string_view::npos
-                                          ? lookup(numberKeys, p.first)
+                                          ? lookup(numberKeys, p.numbers[0])
                                           : lookup(letterKeys, final);
     if (!key) {
         key = lookup(csiOnlyKeys, final);
