@@ -212,4 +212,21 @@ std::string usageError(const CommandLine& line) {
     return text;
 }
 
+std::optional<int> answerWithoutRun(const CommandLine& line, int (*print)(std::string_view),
+                                    void (*tell)(std::string_view)) {
+    switch (line.request) {
+    case Request::help:
+        return print(helpText());
+    case Request::version:
+        return print(versionText());
+    case Request::badOption:
+    case Request::badArgument:
+        tell(usageError(line));
+        return 2;
+    case Request::run:
+        break;
+    }
+    return std::nullopt;
+}
+
 }  // namespace kadlemor

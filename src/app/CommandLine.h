@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,5 +30,12 @@ std::string helpText();
 std::string versionText();
 // What is wrong with the command line and where help is; one line.
 std::string usageError(const CommandLine& line);
+
+// Answers a command line that asks for no run, with the platform's own
+// `print` (standard output, giving the exit status) and `tell` (one line on
+// standard error): the help, the version, or what is wrong. Gives the exit
+// status, or nothing where the dialogue is asked for.
+std::optional<int> answerWithoutRun(const CommandLine& line, int (*print)(std::string_view),
+                                    void (*tell)(std::string_view));
 
 }  // namespace kadlemor

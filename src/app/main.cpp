@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "app/CommandLine.h"
@@ -16,18 +17,9 @@ int main(int argc, char** argv) {
     using namespace kadlemor;
     // The command line comes before the terminal is opened, so that --help
     // and --version work in a pipe or a script.
-    CommandLine line = parseCommandLine({argv, static_cast<std::size_t>(argc)});
-    switch (line.request) {
-    case Request::help:
-        return printText(helpText());
-    case Request::version:
-        return printText(versionText());
-    case Request::badOption:
-    case Request::badArgument:
-        tellFailure(usageError(line));
-        return 2;
-    case Request::run:
-        break;
+    const CommandLine line = parseCommandLine({argv, static_cast<std::size_t>(argc)});
+    if (const std::optional<int> status = answerWithoutRun(line, printText, tellFailure)) {
+        return *status;
     }
 
     prepareProcess();

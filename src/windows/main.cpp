@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,18 +25,9 @@ int main() {
     for (const std::string& word : words) {
         argv.push_back(word.c_str());
     }
-    CommandLine line = parseCommandLine(argv);
-    switch (line.request) {
-    case Request::help:
-        return printText(helpText());
-    case Request::version:
-        return printText(versionText());
-    case Request::badOption:
-    case Request::badArgument:
-        tellFailure(usageError(line));
-        return 2;
-    case Request::run:
-        break;
+    const CommandLine line = parseCommandLine(argv);
+    if (const std::optional<int> status = answerWithoutRun(line, printText, tellFailure)) {
+        return *status;
     }
 
     std::unique_ptr<WindowsConsoleLink> link;
