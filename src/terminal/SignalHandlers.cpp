@@ -216,7 +216,7 @@ extern "C" void onStop(int signalNumber) {
 }
 
 // This handles a continue that did not come through the handler above,
-// such as `bg` followed by `fg`.
+// such as `bg` followed by `fg`, or one after a SIGSTOP.
 extern "C" void onContinue(int) {
     const int error = errno;
     takeBackAndWake(terminal.load());

@@ -29,7 +29,8 @@ class TerminalDevice;
 //   SIGABRT, SIGSYS, SIGTRAP
 //   SIGTSTP, SIGTTIN,   lends the terminal to the shell, stops, and takes
 //   SIGTTOU             the terminal back once continued
-//   SIGCONT             takes the terminal back if it is still lent
+//   SIGCONT             takes the terminal back in the foreground, if it is
+//                       still lent or a SIGSTOP left the shell's settings
 //
 // The temporary file and the spooler are those the channels noted in
 // Leftovers. A stop, ending or crash signal that was inherited as ignored
