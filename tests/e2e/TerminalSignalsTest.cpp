@@ -145,6 +145,25 @@ long blockedInCall(pid_t pid) {
     return in ? number : -1;
 }
 
+// Waits until the program is blocked in a write to the terminal.
+void waitBlockedInWrite(PtySession& s) {
+    const auto until = std::chrono::steady_clock::now() + defaultTimeout;
+    while (blockedInCall(s.pid()) != SYS_write && std::chrono::steady_clock::now() < until) {
+        ::usleep(10000);
+    }
+    ASSERT_EQ(blockedInCall(s.pid()), SYS_write) << "the program never blocked in a write";
+}
+
+// Wrong answers typed at question 1 and left unread, each answered on the
+// screen, until the terminal's output queue is full.
+void floodWithWrongAnswers(PtySession& s) {
+    std::string flood;
+    for (int i = 0; i < 400; ++i) {
+        flood += "x\r";
+    }
+    s.typeUnread(flood);
+}
+
 // A terminal that has stopped reading, its output stopped (as XOFF does)
 // or its output queue full (the program answering a flood of wrong
 // answers): the program blocks in a write. An ending signal, or the break
@@ -179,17 +198,9 @@ TEST(StalledTerminal, EndingsDoNotWaitForIt) {
             s.stopOutput();
             s.typeUnread("1");
         } else {
-            std::string flood;
-            for (int i = 0; i < 400; ++i) {
-                flood += "x\r";
-            }
-            s.typeUnread(flood);
+            floodWithWrongAnswers(s);
         }
-        const auto until = std::chrono::steady_clock::now() + defaultTimeout;
-        while (blockedInCall(s.pid()) != SYS_write && std::chrono::steady_clock::now() < until) {
-            ::usleep(10000);
-        }
-        ASSERT_EQ(blockedInCall(s.pid()), SYS_write) << "the program never blocked in a write";
+        ASSERT_NO_FATAL_FAILURE(waitBlockedInWrite(s));
         ::usleep(100000);
         ASSERT_EQ(blockedInCall(s.pid()), SYS_write);
 
@@ -229,17 +240,8 @@ TEST(StalledTerminal, GetsTheEndSequenceOnceItReadsAgain) {
         ASSERT_TRUE(s.waitForText(startPrompt)) << dump(s);
         s.type("\r");
         ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << dump(s);
-        // Wrong answers, each answered on the screen, until the queue is full.
-        std::string flood;
-        for (int i = 0; i < 400; ++i) {
-            flood += "x\r";
-        }
-        s.typeUnread(flood);
-        const auto until = std::chrono::steady_clock::now() + defaultTimeout;
-        while (blockedInCall(s.pid()) != SYS_write && std::chrono::steady_clock::now() < until) {
-            ::usleep(10000);
-        }
-        ASSERT_EQ(blockedInCall(s.pid()), SYS_write) << "the program never blocked in a write";
+        floodWithWrongAnswers(s);
+        ASSERT_NO_FATAL_FAILURE(waitBlockedInWrite(s));
         s.fillOutputQueue();
 
         s.sendSignal(c.send);
