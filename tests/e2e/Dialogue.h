@@ -206,6 +206,19 @@ inline void answerEach(PtySession& s, const std::vector<std::pair<int, std::stri
     }
 }
 
+// At question 1's bare prompt: "5" typed shows beside the prompt alone,
+// with the cursor after it, and Enter takes it (question 2 follows), so
+// nothing before it reached the typed line.
+inline void expectFiveTypedAloneAndTaken(PtySession& s) {
+    s.type("5");
+    s.settle();
+    const Cursor at = s.cursor();
+    EXPECT_EQ(s.row(at.row), promptRow(question(1).prompt, "5")) << dump(s);
+    EXPECT_EQ(at.column, static_cast<int>(question(1).prompt.size()) + 2) << dump(s);
+    s.type("\r");
+    ASSERT_TRUE(waitForPrompt(s, question(2).prompt)) << "the answer was not 5 alone" << dump(s);
+}
+
 // From the intro to question 2's prompt, question 1 answered with 5.
 inline void reachQuestionTwo(PtySession& s) {
     ASSERT_TRUE(s.waitForText(startPrompt)) << dump(s);

@@ -56,13 +56,7 @@ TEST(JobControl, StopThatCannotBeCaughtThenContinueGivesTheRunItsModeBack) {
         termios now{};
         return s.currentTermios(now) && (now.c_lflag & (ICANON | ECHO)) == 0 && (now.c_iflag & ICRNL) == 0;
     })) << "the terminal is left in the shell's mode";
-    s.type("5");
-    s.settle();
-    const Cursor at = s.cursor();
-    EXPECT_EQ(s.row(at.row), promptRow(question(1).prompt, "5")) << dump(s);
-    EXPECT_EQ(at.column, static_cast<int>(question(1).prompt.size()) + 2) << dump(s);
-    s.type("\r");
-    ASSERT_TRUE(waitForPrompt(s, question(2).prompt)) << "Enter did not end the line" << dump(s);
+    ASSERT_NO_FATAL_FAILURE(expectFiveTypedAloneAndTaken(s));
     ASSERT_NO_FATAL_FAILURE(expectBreakEnds(s));
 }
 

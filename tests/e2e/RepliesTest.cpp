@@ -23,14 +23,8 @@ TEST(Replies, UnaskedStringsAndMouseReportsAtAPromptLeaveOnlyTheAnswer) {
     s.type("\x1b]10;rgb:ffff/ffff/ffff\x07");    // a colour answer ended by BEL
     s.settle();
     EXPECT_TRUE(atPrompt(s, question(1).prompt)) << "a reply was typed" << dump(s);
-    s.type("5");
-    s.settle();
-    Cursor c = s.cursor();
-    EXPECT_EQ(s.row(c.row), promptRow(question(1).prompt, "5")) << dump(s);
-    EXPECT_EQ(c.column, static_cast<int>(question(1).prompt.size()) + 2) << dump(s);
     EXPECT_EQ(s.findRow("rgb"), 0) << dump(s);
-    s.type("\r");
-    ASSERT_TRUE(waitForPrompt(s, question(2).prompt)) << "the answer was not 5 alone" << dump(s);
+    ASSERT_NO_FATAL_FAILURE(expectFiveTypedAloneAndTaken(s));
 }
 
 }  // namespace

@@ -30,13 +30,7 @@ TEST_P(UnaskedAtAQuestion, IsConsumedWholeAndTypesNothing) {
     s.type(GetParam().bytes);
     s.settle();
     EXPECT_TRUE(atPrompt(s, question(1).prompt)) << "some of it was typed" << dump(s);
-    s.type("5");
-    s.settle();
-    const Cursor at = s.cursor();
-    EXPECT_EQ(s.row(at.row), promptRow(question(1).prompt, "5")) << dump(s);
-    EXPECT_EQ(at.column, static_cast<int>(question(1).prompt.size()) + 2) << dump(s);
-    s.type("\r");
-    ASSERT_TRUE(waitForPrompt(s, question(2).prompt)) << "the answer was not 5 alone" << dump(s);
+    ASSERT_NO_FATAL_FAILURE(expectFiveTypedAloneAndTaken(s));
 }
 
 INSTANTIATE_TEST_SUITE_P(
