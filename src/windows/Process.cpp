@@ -9,7 +9,9 @@ namespace kadlemor {
 namespace {
 
 // A console is given the characters, whatever its code page; a file or a
-// pipe gets the UTF-8 bytes.
+// pipe gets the UTF-8 bytes. Nothing is allocated, so the words for a
+// program out of memory still go out: the characters are made a piece at a
+// time on the stack, each piece ending on a whole UTF-8 sequence.
 bool writeOut(DWORD which, std::string_view text) {
     const HANDLE handle = ::GetStdHandle(which);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
@@ -18,15 +20,30 @@ bool writeOut(DWORD which, std::string_view text) {
     }
     DWORD mode = 0;
     if (::GetConsoleMode(handle, &mode)) {
-        const std::wstring wide = widen(text);
-        std::wstring_view left = wide;
-        while (!left.empty()) {
-            DWORD written = 0;
-            if (!::WriteConsoleW(handle, left.data(), static_cast<DWORD>(left.size()), &written, nullptr) ||
-                written == 0) {
-                return false;
+        constexpr std::size_t piece = 256;
+        wchar_t wide[piece];
+        while (!text.empty()) {
+            std::size_t take = text.size() < piece ? text.size() : piece;
+            // Back off to the start of a sequence cut at the piece's end.
+            if (take < text.size()) {
+                std::size_t start = take;
+                while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+                    --start;
+                }
+                take = start > 0 ? start : take;
             }
-            left.remove_prefix(written);
+            const int count = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(take), wide,
+                                                    static_cast<int>(piece));
+            std::wstring_view left(wide, count > 0 ? static_cast<std::size_t>(count) : 0);
+            while (!left.empty()) {
+                DWORD written = 0;
+                if (!::WriteConsoleW(handle, left.data(), static_cast<DWORD>(left.size()), &written, nullptr) ||
+                    written == 0) {
+                    return false;
+                }
+                left.remove_prefix(written);
+            }
+            text.remove_prefix(take);
         }
         return true;
     }
@@ -67,10 +84,10 @@ int printText(std::string_view text) {
 }
 
 void tellFailure(std::string_view text) {
-    std::string line = "kadlemor: ";
-    line += text;
-    line += '\n';
-    (void)writeOut(STD_ERROR_HANDLE, line);
+    if (writeOut(STD_ERROR_HANDLE, "kadlemor: ")) {
+        (void)writeOut(STD_ERROR_HANDLE, text);
+        (void)writeOut(STD_ERROR_HANDLE, "\n");
+    }
 }
 
 }  // namespace kadlemor

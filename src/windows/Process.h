@@ -15,7 +15,8 @@ std::vector<std::string> commandLineWords();
 // line on standard error and returns 1.
 int printText(std::string_view text);
 
-// Writes "kadlemor: " and the text as one line on standard error.
+// Writes "kadlemor: " and the text as one line on standard error. It
+// allocates nothing, so it also serves when the memory has run out.
 void tellFailure(std::string_view text);
 
 }  // namespace kadlemor
