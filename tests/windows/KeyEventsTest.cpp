@@ -81,6 +81,8 @@ TEST(KeyEvents, ReleasesModifiersAndCharactersBeyondCp437GiveNothing) {
         press(0x10, 0x2A, 0, shift),          // Shift
         press(0x11, 0x1D, 0, leftCtrl),       // Ctrl
         press(0x12, 0x38, 0, leftAlt),        // Alt
+        press(0xA0, 0x2A, 0, shift),          // left Shift, as some consoles name it
+        press(0xA5, 0x38, 0, rightAlt | enhanced),  // right Alt (AltGr) by its own name
         press(0x14, 0x3A, 0),                 // Caps Lock
         press(0x5B, 0x5B, 0, enhanced),       // Windows key
         press(0x03, 0x46, 0, leftCtrl),       // Ctrl+Break, which the handler takes
