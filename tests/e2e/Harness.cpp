@@ -762,6 +762,29 @@ bool PtySession::currentTermios(termios& out) const {
     return pty_.slave() >= 0 && ::tcgetattr(pty_.slave(), &out) == 0;
 }
 
+std::string PtySession::takeUnreadInput() {
+    std::string left;
+    termios now{};
+    if (!currentTermios(now)) {
+        return left;
+    }
+    // Out of canonical mode a line begun is readable too; no wait.
+    termios raw = now;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    if (::tcsetattr(pty_.slave(), TCSANOW, &raw) != 0) {
+        return left;
+    }
+    char bytes[256];
+    ssize_t n = 0;
+    while ((n = ::read(pty_.slave(), bytes, sizeof bytes)) > 0) {
+        left.append(bytes, static_cast<std::size_t>(n));
+    }
+    ::tcsetattr(pty_.slave(), TCSANOW, &now);
+    return left;
+}
+
 std::string PtySession::termiosDifference() const {
     termios now{};
     if (!currentTermios(now)) {

@@ -206,6 +206,9 @@ public:
     // Empty when the slave's settings equal those before the start; otherwise
     // which fields differ.
     std::string termiosDifference() const;
+    // The bytes typed that no program has read: what the shell would read
+    // next. They are taken out of the terminal's input to tell.
+    std::string takeUnreadInput();
 
 private:
     // Reads what is there (waiting at most `wait`) and feeds it to the VTerm.

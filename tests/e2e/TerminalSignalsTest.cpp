@@ -168,7 +168,8 @@ void floodWithWrongAnswers(PtySession& s) {
 // or its output queue full (the program answering a flood of wrong
 // answers): the program blocks in a write. An ending signal, or the break
 // key, must end it at once all the same, with the settings restored; what
-// the terminal cannot take is dropped.
+// the terminal cannot take is dropped. The break key ends the run as usual,
+// so the keys typed meanwhile are dropped too, not left for the shell.
 TEST(StalledTerminal, EndingsDoNotWaitForIt) {
     enum class Stall { stopped, full };
     struct Case {
@@ -203,6 +204,7 @@ TEST(StalledTerminal, EndingsDoNotWaitForIt) {
         ASSERT_NO_FATAL_FAILURE(waitBlockedInWrite(s));
         ::usleep(100000);
         ASSERT_EQ(blockedInCall(s.pid()), SYS_write);
+        s.typeUnread("12");
 
         if (c.send != 0) {
             s.sendSignal(c.send);
@@ -213,6 +215,9 @@ TEST(StalledTerminal, EndingsDoNotWaitForIt) {
         ASSERT_TRUE(status) << "still waiting for the terminal a second later";
         EXPECT_EQ(status->shellStatus(), c.status) << status->describe();
         EXPECT_EQ(s.termiosDifference(), "");
+        if (c.status == 255) {
+            EXPECT_EQ(s.takeUnreadInput(), "") << "keys left for the shell";
+        }
     }
 }
 

@@ -3,12 +3,28 @@
 
 #include "terminal/PosixTerminalFixture.h"
 
+#include <dirent.h>
+
 #include <array>
 
 namespace kadlemor {
 namespace {
 
 using namespace testing;
+
+// The descriptors the process has open now (the listing's own not counted).
+int openDescriptors() {
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (dir == nullptr) {
+        return -1;
+    }
+    int count = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        count += entry->d_name[0] != '.' ? 1 : 0;
+    }
+    ::closedir(dir);
+    return count - 1;
+}
 
 TEST_F(PtyFixture, CtrlCWakesTheReadAsABreakRequest) {
     spawn([&] {
@@ -159,7 +175,8 @@ TEST_F(PtyFixture, StackOverflowRestoresAndDiesOfTheFault) {
 
 // restore() is for an ending that is not endProgram: the settings and the
 // end sequence once, however often it is called. Closing the terminal puts
-// the handlers back as they were found, and the alternate signal stack too.
+// the handlers back as they were found, and the alternate signal stack too,
+// and closes every descriptor it opened (the terminal's and the wake pipe's).
 TEST_F(PtyFixture, RestoreIsOnceAndClosingPutsTheHandlersBack) {
     spawn([&] {
         ::signal(SIGUSR1, SIG_IGN);
@@ -170,6 +187,7 @@ TEST_F(PtyFixture, RestoreIsOnceAndClosingPutsTheHandlersBack) {
         if (::sigaltstack(&own, nullptr) != 0) {
             std::_Exit(3);
         }
+        const int descriptorsBefore = openDescriptors();
         auto terminal = openOrExit();
         terminal->restore();
         terminal->restore();
@@ -189,10 +207,12 @@ TEST_F(PtyFixture, RestoreIsOnceAndClosingPutsTheHandlersBack) {
             (usr1.sa_handler == SIG_IGN ? " ignored" : " not ignored") +
             (winch.sa_handler == SIG_DFL ? " default" : " ours") +
             (ownStackBack ? " own stack" : " other stack"));
+        say(std::to_string(openDescriptors() - descriptorsBefore) + " descriptors left");
     });
     ASSERT_EQ(heard(), "restored");
     expectRestored();
     EXPECT_EQ(heard(), "default ignored default own stack");
+    EXPECT_EQ(heard(), "0 descriptors left");
     EXPECT_EQ(waitChild().status, 0);
     drainQuietly();
     EXPECT_EQ(screen_, "\x1b[0m\x1b[?7h\x1b[?25h");
