@@ -210,7 +210,10 @@ bool TerminalDevice::ownsTerminal() const { return ::tcgetpgrp(fd_.get()) == ::g
 // the write never waits.
 void TerminalDevice::emergencyRestore() {
     if (armed_ != 0 && lent_ == 0) {
-        ::tcflush(fd_.get(), TCOFLUSH);
+        // Both queues go: the screen output so that the end sequence fits,
+        // and the keys typed ahead so that they do not spill into the shell
+        // as a command line, as the normal end's flush keeps them out too.
+        ::tcflush(fd_.get(), TCIOFLUSH);
         ::tcsetattr(fd_.get(), TCSANOW, &found_);
         writeAtOnce(sequences_.end);
     }

@@ -168,8 +168,8 @@ void floodWithWrongAnswers(PtySession& s) {
 // or its output queue full (the program answering a flood of wrong
 // answers): the program blocks in a write. An ending signal, or the break
 // key, must end it at once all the same, with the settings restored; what
-// the terminal cannot take is dropped. The break key ends the run as usual,
-// so the keys typed meanwhile are dropped too, not left for the shell.
+// the terminal cannot take is dropped, and so are the keys typed meanwhile,
+// which would otherwise reach the shell as a command line.
 TEST(StalledTerminal, EndingsDoNotWaitForIt) {
     enum class Stall { stopped, full };
     struct Case {
@@ -215,9 +215,7 @@ TEST(StalledTerminal, EndingsDoNotWaitForIt) {
         ASSERT_TRUE(status) << "still waiting for the terminal a second later";
         EXPECT_EQ(status->shellStatus(), c.status) << status->describe();
         EXPECT_EQ(s.termiosDifference(), "");
-        if (c.status == 255) {
-            EXPECT_EQ(s.takeUnreadInput(), "") << "keys left for the shell";
-        }
+        EXPECT_EQ(s.takeUnreadInput(), "") << "keys left for the shell";
     }
 }
 
