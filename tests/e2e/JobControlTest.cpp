@@ -29,10 +29,21 @@ namespace {
     return ::testing::AssertionSuccess();
 }
 
-void reachQuestionOne(PtySession& s) {
+// The program at question 1, then stopped by `signal` as a job of the
+// stand-in shell.
+void stopAtQuestionOne(PtySession& s, int signal) {
     ASSERT_TRUE(waitForLineEnded(s, startPrompt)) << dump(s);
     s.type("\r");
     ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << dump(s);
+    s.settle();
+    s.sendSignal(signal);
+    ASSERT_TRUE(waitStopped(s, true));
+}
+
+SpawnOptions asJob() {
+    SpawnOptions options;
+    options.asJob = true;
+    return options;
 }
 
 // SIGSTOP cannot be caught, so the shell finds the run's raw mode, and sets
@@ -40,14 +51,8 @@ void reachQuestionOne(PtySession& s) {
 // its mode back: in cooked mode the terminal would echo each key beside the
 // program's echo and turn Enter into a line feed the line input ignores.
 TEST(JobControl, StopThatCannotBeCaughtThenContinueGivesTheRunItsModeBack) {
-    SpawnOptions options;
-    options.asJob = true;
-    PtySession s(options);
-    ASSERT_NO_FATAL_FAILURE(reachQuestionOne(s));
-    s.settle();
-
-    s.sendSignal(SIGSTOP);
-    ASSERT_TRUE(waitStopped(s, true));
+    PtySession s(asJob());
+    ASSERT_NO_FATAL_FAILURE(stopAtQuestionOne(s, SIGSTOP));
     ASSERT_TRUE(s.setTermios(s.termiosAtStart()));
     s.sendSignal(SIGCONT);
     ASSERT_TRUE(waitStopped(s, false));
@@ -67,14 +72,8 @@ TEST(JobControl, StopThatCannotBeCaughtThenContinueGivesTheRunItsModeBack) {
 // column kept from before the stop it would wrap as many columns early as
 // the prompt is wide.
 TEST(JobControl, StopAndContinueAsksTheCursorAgainAndTypingWrapsAtTheEdge) {
-    SpawnOptions options;
-    options.asJob = true;
-    PtySession s(options);
-    ASSERT_NO_FATAL_FAILURE(reachQuestionOne(s));
-    s.settle();
-
-    s.sendSignal(SIGTSTP);
-    ASSERT_TRUE(waitStopped(s, true));
+    PtySession s(asJob());
+    ASSERT_NO_FATAL_FAILURE(stopAtQuestionOne(s, SIGTSTP));
     termios lent{};
     ASSERT_TRUE(s.currentTermios(lent));
     EXPECT_NE(lent.c_lflag & ICANON, 0U) << "the shell was not given its settings";
