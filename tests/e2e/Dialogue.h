@@ -206,6 +206,13 @@ inline void answerEach(PtySession& s, const std::vector<std::pair<int, std::stri
     }
 }
 
+// From the intro, its closing line ended, to question 1's prompt.
+inline void reachQuestionOne(PtySession& s) {
+    ASSERT_TRUE(waitForLineEnded(s, startPrompt)) << dump(s);
+    s.type("\r");
+    ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << dump(s);
+}
+
 // At question 1's bare prompt: "5" typed shows beside the prompt alone,
 // with the cursor after it, and Enter takes it (question 2 follows), so
 // nothing before it reached the typed line.

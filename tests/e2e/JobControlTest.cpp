@@ -32,9 +32,7 @@ namespace {
 // The program at question 1, then stopped by `signal` as a job of the
 // stand-in shell.
 void stopAtQuestionOne(PtySession& s, int signal) {
-    ASSERT_TRUE(waitForLineEnded(s, startPrompt)) << dump(s);
-    s.type("\r");
-    ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << dump(s);
+    ASSERT_NO_FATAL_FAILURE(reachQuestionOne(s));
     s.settle();
     s.sendSignal(signal);
     ASSERT_TRUE(waitStopped(s, true));

@@ -192,9 +192,7 @@ TEST(StalledTerminal, EndingsDoNotWaitForIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PtySession s;
-        ASSERT_TRUE(s.waitForText(startPrompt)) << dump(s);
-        s.type("\r");
-        ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << dump(s);
+        ASSERT_NO_FATAL_FAILURE(reachQuestionOne(s));
         if (c.stall == Stall::stopped) {
             s.stopOutput();
             s.typeUnread("1");
@@ -240,9 +238,7 @@ TEST(StalledTerminal, GetsTheEndSequenceOnceItReadsAgain) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PtySession s;
-        ASSERT_TRUE(s.waitForText(startPrompt)) << dump(s);
-        s.type("\r");
-        ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << dump(s);
+        ASSERT_NO_FATAL_FAILURE(reachQuestionOne(s));
         floodWithWrongAnswers(s);
         ASSERT_NO_FATAL_FAILURE(waitBlockedInWrite(s));
         s.fillOutputQueue();

@@ -24,9 +24,7 @@ class UnaskedAtAQuestion : public ::testing::TestWithParam<Unasked> {};
 
 TEST_P(UnaskedAtAQuestion, IsConsumedWholeAndTypesNothing) {
     PtySession s;
-    ASSERT_TRUE(waitForLineEnded(s, startPrompt)) << dump(s);
-    s.type("\r");
-    ASSERT_TRUE(waitForPrompt(s, question(1).prompt)) << dump(s);
+    ASSERT_NO_FATAL_FAILURE(reachQuestionOne(s));
     s.type(GetParam().bytes);
     s.settle();
     EXPECT_TRUE(atPrompt(s, question(1).prompt)) << "some of it was typed" << dump(s);
