@@ -50,7 +50,6 @@ public:
     explicit ConsoleStream(std::uint16_t startAttribute);
 
     void feed(std::string_view bytes, ConsoleActions& to);
-    std::uint16_t currentAttribute() const { return attribute_; }
 
 private:
     enum class State : std::uint8_t { ground, escape, csi, string, stringEscape };

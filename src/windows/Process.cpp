@@ -47,12 +47,9 @@ bool writeOut(DWORD which, std::string_view text) {
         }
         return true;
     }
-    while (!text.empty()) {
-        DWORD written = 0;
-        if (!::WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) || written == 0) {
-            return false;
-        }
-        text.remove_prefix(written);
+    if (const std::uint32_t error = writeWhole(handle, text); error != 0) {
+        ::SetLastError(error);
+        return false;
     }
     return true;
 }

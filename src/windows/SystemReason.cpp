@@ -4,6 +4,21 @@
 
 namespace kadlemor {
 
+std::uint32_t writeWhole(void* handle, std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        const DWORD part = static_cast<DWORD>(bytes.size() < (1u << 20) ? bytes.size() : (1u << 20));
+        if (!::WriteFile(handle, bytes.data(), part, &written, nullptr)) {
+            return ::GetLastError();
+        }
+        if (written == 0) {
+            return ERROR_WRITE_FAULT;
+        }
+        bytes.remove_prefix(written);
+    }
+    return 0;
+}
+
 std::string windowsReason(std::uint32_t error) {
     wchar_t* text = nullptr;
     // English where the system has it, so that the reason reads as the
@@ -35,7 +50,7 @@ std::string windowsReason(std::uint32_t error) {
         reason.pop_back();
     }
     if (reason.empty()) {
-        reason = "error " + std::to_string(error);
+        reason = "chyba " + std::to_string(error);
     }
     return reason;
 }

@@ -255,9 +255,8 @@ WindowsConsoleLink::WindowsConsoleLink(std::unique_ptr<ConsoleHandles> handles)
     const DWORD kept = handles_->inputMode & (ENABLE_EXTENDED_FLAGS | ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE);
     ::SetConsoleMode(handles_->input, kept | (kept != 0 ? ENABLE_EXTENDED_FLAGS : 0) | ENABLE_PROCESSED_INPUT |
                                           ENABLE_WINDOW_INPUT);
-    vt_ = probeVt();
-    handles_->vt = vt_;
-    if (!vt_) {
+    handles_->vt = probeVt();
+    if (!handles_->vt) {
         ::SetConsoleMode(handles_->output, 0);
     }
     lastSize_ = size();
@@ -320,7 +319,7 @@ std::optional<CellPosition> WindowsConsoleLink::knownCursor() {
 TerminalLink::Millis WindowsConsoleLink::now() { return static_cast<Millis>(::GetTickCount64()); }
 
 void WindowsConsoleLink::write(std::string_view bytes) {
-    if (!vt_) {
+    if (!handles_->vt) {
         stream_.feed(bytes, *actions_);
         return;
     }

@@ -52,9 +52,6 @@ public:
     // that is told on standard error afterwards. Idempotent.
     void restore();
 
-    // Whether the console parses VT sequences itself.
-    bool parsesVt() const { return vt_; }
-
 private:
     class Actions;
 
@@ -66,7 +63,6 @@ private:
     std::unique_ptr<ConsoleHandles> handles_;
     std::unique_ptr<Actions> actions_;
     TerminalTraits traits_;
-    bool vt_ = false;
     ConsoleStream stream_;
     Utf16Stream utf16_;
     std::u16string wide_;

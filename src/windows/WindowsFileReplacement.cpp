@@ -136,16 +136,8 @@ std::string WindowsFileReplacement::write(std::string_view bytes) {
     if (handle_ == nullptr) {
         return windowsReason(ERROR_INVALID_HANDLE);
     }
-    while (!bytes.empty()) {
-        DWORD written = 0;
-        const DWORD part = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
-        if (!::WriteFile(handle_, bytes.data(), part, &written, nullptr)) {
-            return lastReason();
-        }
-        if (written == 0) {
-            return windowsReason(ERROR_WRITE_FAULT);
-        }
-        bytes.remove_prefix(written);
+    if (const std::uint32_t error = writeWhole(handle_, bytes); error != 0) {
+        return windowsReason(error);
     }
     return {};
 }

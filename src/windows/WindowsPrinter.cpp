@@ -78,14 +78,8 @@ bool WindowsPrinter::startDocument() {
 
 void WindowsPrinter::send(std::string_view bytes) {
     if (port_ != nullptr) {
-        while (!bytes.empty()) {
-            DWORD written = 0;
-            if (!::WriteFile(port_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-                written == 0) {
-                fail(windowsReason(written == 0 && ::GetLastError() == 0 ? ERROR_WRITE_FAULT : ::GetLastError()));
-                return;
-            }
-            bytes.remove_prefix(written);
+        if (const std::uint32_t error = writeWhole(port_, bytes); error != 0) {
+            fail(windowsReason(error));
         }
         return;
     }
@@ -95,9 +89,12 @@ void WindowsPrinter::send(std::string_view bytes) {
     while (!bytes.empty()) {
         DWORD written = 0;
         if (!::WritePrinter(printer_, const_cast<char*>(bytes.data()), static_cast<DWORD>(bytes.size()),
-                            &written) ||
-            written == 0) {
+                            &written)) {
             fail(windowsReason(::GetLastError()));
+            return;
+        }
+        if (written == 0) {
+            fail(windowsReason(ERROR_WRITE_FAULT));
             return;
         }
         bytes.remove_prefix(std::min<std::size_t>(written, bytes.size()));

@@ -26,7 +26,7 @@ TEST(WindowsReason, IsOneLineOfPlainAsciiWithoutTheFinalStop) {
     EXPECT_EQ(windowsReason(ERROR_FILE_NOT_FOUND), "File not found");
 }
 
-TEST(WindowsReason, ACodeWithoutWordsIsItsNumber) { EXPECT_EQ(windowsReason(0x2FFFFFFF), "error 805306367"); }
+TEST(WindowsReason, ACodeWithoutWordsIsItsNumber) { EXPECT_EQ(windowsReason(0x2FFFFFFF), "chyba 805306367"); }
 
 TEST(Utf16, RoundTripsAndMalformedBecomesTheReplacement) {
     const std::string text = "p\xC5\x99\xC3\xADli\xC5\xA1 \xE2\x95\x94 \xF0\x9F\x98\x80";
