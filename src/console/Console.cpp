@@ -235,7 +235,7 @@ void Console::showMove(std::uint8_t byte) {
 // On the black screen the row is made black up to its end first, unless a
 // glyph written earlier (before a CR) still stands there.
 void Console::showLineEnd() {
-    if (screen_.blankFromCursor()) {
+    if (renderer_.erasesRows() && screen_.blankFromCursor()) {
         renderer_.eraseRestOfRow(pending_, attribute_);
     }
     showMove(13);

@@ -220,10 +220,8 @@ std::optional<ReportedColour> parseColour(std::string_view payload) {
 
 KeyDecoder::KeyDecoder(bool utf8) : utf8_(utf8) {}
 
-void KeyDecoder::reset() { clear(); }
-
 // What a sequence or character keeps is set afresh when the next begins.
-void KeyDecoder::clear() {
+void KeyDecoder::reset() {
     state_ = State::ground;
     altPrefix_ = false;
 }
@@ -370,7 +368,7 @@ void KeyDecoder::settle(InputSink& out) {
     case State::utf8:
         break;
     }
-    clear();
+    reset();
 }
 
 void KeyDecoder::escapeBeforeSequence(InputSink& out) {
@@ -397,7 +395,7 @@ void KeyDecoder::store(std::uint8_t byte) {
 // Ends a complete sequence. If it gave no key, its ESC prefix was Esc.
 void KeyDecoder::finish(InputSink& out) {
     escapeBeforeSequence(out);
-    clear();
+    reset();
 }
 
 // The sequence so far is dropped and the byte counts on its own, so an ESC
@@ -514,11 +512,11 @@ void KeyDecoder::escapeByte(std::uint8_t byte, InputSink& out) {
         startSequence(State::string);
         introducer_ = byte;
     } else if (byte >= 0x20 && byte <= 0x7E) {
-        clear();
+        reset();
         out.take(twoPart(altScanCode(byte)));
     } else {
         out.take(keyEvent(escByte));
-        clear();
+        reset();
         ground(byte, out);
     }
 }
@@ -585,7 +583,7 @@ void KeyDecoder::stringByte(std::uint8_t byte, InputSink& out) {
     if (byte == belByte) {
         finishString(out);
     } else if (byte == canByte || byte == subByte) {
-        clear();  // an abort, as on a VT100, gives no answer
+        reset();  // an abort, as on a VT100, gives no answer
     } else if (byte == escByte) {
         state_ = State::stringEscape;
     } else {

@@ -122,7 +122,6 @@ private:
     void breakOff(std::uint8_t byte, InputSink& out);
     void finish(InputSink& out);
     void settle(InputSink& out);
-    void clear();
     void startSequence(State state);
     void escapeBeforeSequence(InputSink& out);
     void sequenceKey(std::uint8_t scanCode, InputSink& out);

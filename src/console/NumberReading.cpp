@@ -97,7 +97,6 @@ int hexDigitValue(char c) {
     return -1;
 }
 
-
 WholeNumber parseWholeNumber(std::string_view token) {
     std::size_t i = 0;
     const bool negative = takeSign(token, i);

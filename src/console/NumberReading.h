@@ -17,13 +17,13 @@ struct RealNumber {
     bool ok = false;
 };
 
+// The value of a hexadecimal digit of either case, or -1.
+int hexDigitValue(char c);
+
 // An optional sign, then decimal digits or '$' and hexadecimal digits. The
 // decimal range is that of a signed 32-bit number; a hexadecimal value must
 // fit in 32 bits and is read as two's complement. Any stray byte fails the
 // whole token. A failed token gives 0.
-// The value of a hexadecimal digit of either case, or -1.
-int hexDigitValue(char c);
-
 WholeNumber parseWholeNumber(std::string_view token);
 
 // An optional sign, a mantissa of digits with an optional point (at least a

@@ -51,19 +51,20 @@ public:
     // A line feed may scroll in a row in the current background, so on a
     // black background that must be in force first.
     void lineFeed(std::string& out, TextAttribute attribute) {
-        if (blackBackground_ && !lastSent_) {
-            change(out, attribute.withoutBackground());
+        if (blackBackground_) {
+            putBlackInForce(out, attribute);
         }
         out += '\n';
     }
     void backspace(std::string& out) const { out += '\b'; }
-    // Before a line end on the PC's black background: the rest of the row
-    // takes the current background, so the row shows black across.
+    // Whether line ends erase the rest of their row: only on the PC's black
+    // background, where the row must show black across.
+    bool erasesRows() const { return blackBackground_; }
+    // Before a line end on the black background: the rest of the row takes
+    // the current background.
     void eraseRestOfRow(std::string& out, TextAttribute attribute) {
         if (blackBackground_) {
-            if (!lastSent_) {
-                change(out, attribute.withoutBackground());
-            }
+            putBlackInForce(out, attribute);
             out += "\x1b[K";
         }
     }
@@ -96,6 +97,13 @@ private:
     // `shown` has no background, because the terminal keeps its own, or the
     // black one sent with every reset.
     void change(std::string& out, TextAttribute shown);
+    // The black background is sent with the first colour; what may fill
+    // cells before that (a scroll, an erase) sends it first.
+    void putBlackInForce(std::string& out, TextAttribute attribute) {
+        if (!lastSent_) {
+            change(out, attribute.withoutBackground());
+        }
+    }
 
     bool colour_;
     bool escapes_;

@@ -54,9 +54,10 @@ TerminalLink::Wake WebTerminal::wait(std::optional<Millis> until, bool eventsWak
 }
 
 bool WebTerminal::read(LinkInput& into) {
-    const std::string bytes = std::move(arrived_);
+    // The session takes the bytes without calling back into the link, so the
+    // buffer can be handed over in place and keep its room.
+    into.bytes({reinterpret_cast<const std::uint8_t*>(arrived_.data()), arrived_.size()});
     arrived_.clear();
-    into.bytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
     return true;
 }
 
