@@ -9,8 +9,8 @@
 
 namespace kadlemor {
 
-// What follows an "A" at the file offer and at the print offer.
-
+// What follows an "A" at the file offer and at the print offer: the texts,
+// then the steps.
 inline constexpr std::string_view fileWarningLines[] = {
     "Upozorneni: Spravny obsah tohoto souboru uvidite pouze pri pouziti DOSOVEHO ",
     "prohlizece. (NC, VC, FAR...)",

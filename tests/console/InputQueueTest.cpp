@@ -36,11 +36,13 @@ TEST(InputQueue, KeepsTheOrderAndDropsWhatOverflowsAcrossTheRingsEnd) {
         queue.push(Key{'a', 0});
     }
     EXPECT_EQ(takeAll(queue).size(), 3000u * 3 - 1);
-    for (std::size_t i = 0; i < InputQueue::capacity + 5; ++i) {
+    // The queue keeps 4096 keys typed ahead.
+    constexpr std::size_t kept = 4096;
+    for (std::size_t i = 0; i < kept + 5; ++i) {
         queue.push(Key{static_cast<std::uint8_t>('0' + i % 10), 0});
     }
     Key key;
-    for (std::size_t i = 0; i < InputQueue::capacity; ++i) {
+    for (std::size_t i = 0; i < kept; ++i) {
         ASSERT_TRUE(queue.take(key));
         ASSERT_EQ(key.code, '0' + i % 10) << i;
     }

@@ -843,7 +843,6 @@ TEST_F(ResultFileTest, StatusFailedBeforehandKeepsTheOldFile) {
     EXPECT_EQ(leftovers(dir()), std::vector<std::string>{});
 }
 
-// A file abandoned before its close (the program ends) leaves no trace.
 // A replacement begun again starts afresh: the first new file goes, and
 // only the second takes the name.
 TEST_F(ResultFileTest, ReplacementBegunAgainLeavesNoFirstFile) {
@@ -859,6 +858,7 @@ TEST_F(ResultFileTest, ReplacementBegunAgainLeavesNoFirstFile) {
     EXPECT_EQ(leftovers(dir()), std::vector<std::string>{});
 }
 
+// A file abandoned before its close (the program ends) leaves no trace.
 TEST_F(ResultFileTest, UnfinishedFileIsRemoved) {
     writeFile(name, "old", 0644);
     IoStatus status = IoStatus::ok;
