@@ -146,6 +146,7 @@ TEST(Options, WordsFromOutsideShowEveryControlEscaped) {
         {"-x\x7F\x01\t", "-x\\x7F\\x01\\x09"},
         {"-\xFF\xC3", "-\\xFF\\xC3"},                  // no UTF-8; a lead byte cut off
         {"-\xC0\xAF", "-\\xC0\\xAF"},                  // an overlong '/'
+        {"-\xE0\x9F\xBF\xE0\xA0\x80", "-\\xE0\\x9F\\xBF\xE0\xA0\x80"},  // overlong U+07FF; U+0800, the first of three bytes
         {"-\xC3\x7F\x16", "-\\xC3\\x7F\\x16"},          // a lead byte before DEL, not a pair
         {"-\xED\xA0\x80", "-\\xED\\xA0\\x80"},         // a surrogate
         {"-\xF4\x90\x80\x80", "-\\xF4\\x90\\x80\\x80"},  // beyond U+10FFFF
