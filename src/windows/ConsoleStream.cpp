@@ -30,51 +30,57 @@ void appendUtf16(std::u16string& out, char32_t codePoint) {
     out += static_cast<char16_t>(0xDC00 + (offset & 0x3FF));
 }
 
-// Starts a character at a lead byte: how many continuation bytes follow,
-// its bits so far and the least code point it may encode. False for a byte
-// that cannot lead.
-bool startCharacter(std::uint8_t byte, std::uint8_t& continuations, char32_t& codePoint, char32_t& minimum) {
+bool isContinuation(std::uint8_t byte) { return byte >= 0x80 && byte <= 0xBF; }
+
+}  // namespace
+
+// The lead byte says how many continuation bytes follow, its bits so far
+// and the least code point the character may encode.
+bool Utf8Decoder::start(std::uint8_t byte) {
     if (byte >= 0xC2 && byte <= 0xDF) {
-        continuations = 1;
-        codePoint = byte & 0x1Fu;
-        minimum = 0x80;
+        left_ = 1;
+        codePoint_ = byte & 0x1Fu;
+        minimum_ = 0x80;
     } else if (byte >= 0xE0 && byte <= 0xEF) {
-        continuations = 2;
-        codePoint = byte & 0x0Fu;
-        minimum = 0x800;
+        left_ = 2;
+        codePoint_ = byte & 0x0Fu;
+        minimum_ = 0x800;
     } else if (byte >= 0xF0 && byte <= 0xF4) {
-        continuations = 3;
-        codePoint = byte & 0x07u;
-        minimum = 0x10000;
+        left_ = 3;
+        codePoint_ = byte & 0x07u;
+        minimum_ = 0x10000;
     } else {
         return false;
     }
     return true;
 }
 
-bool validCodePoint(char32_t codePoint, char32_t minimum) {
-    return codePoint >= minimum && !(codePoint >= 0xD800 && codePoint <= 0xDFFF) && codePoint <= 0x10FFFF;
+std::optional<char32_t> Utf8Decoder::add(std::uint8_t byte) {
+    codePoint_ = (codePoint_ << 6) | (byte & 0x3Fu);
+    if (--left_ > 0) {
+        return std::nullopt;
+    }
+    const bool valid =
+        codePoint_ >= minimum_ && !(codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF) && codePoint_ <= 0x10FFFF;
+    return valid ? codePoint_ : char32_t{replacement};
 }
-
-}  // namespace
 
 void Utf16Stream::convert(std::string_view bytes, std::u16string& out) {
     for (char c : bytes) {
         const auto byte = static_cast<std::uint8_t>(c);
-        if (continuationsLeft_ > 0) {
-            if (byte >= 0x80 && byte <= 0xBF) {
-                codePoint_ = (codePoint_ << 6) | (byte & 0x3Fu);
-                if (--continuationsLeft_ == 0) {
-                    appendUtf16(out, validCodePoint(codePoint_, minimum_) ? codePoint_ : replacement);
+        if (utf8_.inCharacter()) {
+            if (isContinuation(byte)) {
+                if (const std::optional<char32_t> character = utf8_.add(byte)) {
+                    appendUtf16(out, *character);
                 }
                 continue;
             }
-            continuationsLeft_ = 0;
+            utf8_.drop();
             out += replacement;
         }
         if (byte < 0x80) {
             out += static_cast<char16_t>(byte);
-        } else if (!startCharacter(byte, continuationsLeft_, codePoint_, minimum_)) {
+        } else if (!utf8_.start(byte)) {
             out += replacement;
         }
     }
@@ -115,9 +121,13 @@ void ConsoleStream::feed(std::string_view bytes, ConsoleActions& to) {
 }
 
 void ConsoleStream::ground(std::uint8_t byte, ConsoleActions& to) {
-    if (continuationsLeft_ > 0) {
-        if (byte >= 0x80 && byte <= 0xBF) {
-            utf8(byte);
+    if (utf8_.inCharacter()) {
+        if (isContinuation(byte)) {
+            // A C1 control (U+0080 to U+009F) is a control here too, not a
+            // cell.
+            if (const std::optional<char32_t> character = utf8_.add(byte); character && *character > 0x9F) {
+                appendUtf16(pending_, *character);
+            }
             return;
         }
         dropPartialCharacter();
@@ -127,7 +137,7 @@ void ConsoleStream::ground(std::uint8_t byte, ConsoleActions& to) {
         return;
     }
     if (byte >= 0x80) {
-        if (!startCharacter(byte, continuationsLeft_, codePoint_, minimum_)) {
+        if (!utf8_.start(byte)) {
             pending_ += replacement;
         }
         return;
@@ -153,21 +163,8 @@ void ConsoleStream::ground(std::uint8_t byte, ConsoleActions& to) {
     }
 }
 
-void ConsoleStream::utf8(std::uint8_t byte) {
-    codePoint_ = (codePoint_ << 6) | (byte & 0x3Fu);
-    if (--continuationsLeft_ > 0) {
-        return;
-    }
-    if (!validCodePoint(codePoint_, minimum_)) {
-        pending_ += replacement;
-    } else if (codePoint_ > 0x9F) {
-        // A C1 control (U+0080 to U+009F) is a control here too, not a cell.
-        appendUtf16(pending_, codePoint_);
-    }
-}
-
 void ConsoleStream::dropPartialCharacter() {
-    continuationsLeft_ = 0;
+    utf8_.drop();
     pending_ += replacement;
 }
 

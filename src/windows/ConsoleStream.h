@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,27 @@ protected:
     ~ConsoleActions() = default;
 };
 
+// UTF-8 taken a byte at a time, so that a character cut between two writes
+// waits for its rest. The bytes below 0x80 outside a character are the
+// caller's.
+class Utf8Decoder {
+public:
+    bool inCharacter() const { return left_ > 0; }
+    // Starts a character at a lead byte; false for a byte that cannot lead.
+    bool start(std::uint8_t byte);
+    // A continuation byte (0x80 to 0xBF) of the character begun: the code
+    // point once the character is whole, U+FFFD where it is malformed
+    // (overlong, a surrogate, beyond U+10FFFF), nothing before.
+    std::optional<char32_t> add(std::uint8_t byte);
+    // Gives up the character begun, which a byte that continues nothing cut.
+    void drop() { left_ = 0; }
+
+private:
+    char32_t codePoint_ = 0;
+    char32_t minimum_ = 0;
+    std::uint8_t left_ = 0;
+};
+
 // Carries out the program's own output stream on such a console: UTF-8
 // text, CR, LF and BS, and the sequences the console renderer and the
 // terminal's start and end send: SGR (reset, foreground 30-37 and 90-97,
@@ -56,7 +78,6 @@ private:
     static constexpr std::size_t maxParameters = 16;
 
     void ground(std::uint8_t byte, ConsoleActions& to);
-    void utf8(std::uint8_t byte);
     void escape(std::uint8_t byte, ConsoleActions& to);
     void csi(std::uint8_t byte, ConsoleActions& to);
     void finishCsi(std::uint8_t final, ConsoleActions& to);
@@ -69,9 +90,7 @@ private:
     State state_ = State::ground;
 
     std::u16string pending_;
-    char32_t codePoint_ = 0;
-    std::uint8_t continuationsLeft_ = 0;
-    char32_t minimum_ = 0;
+    Utf8Decoder utf8_;
 
     std::array<std::uint16_t, maxParameters> parameters_{};
     std::size_t parameterCount_ = 0;
@@ -88,9 +107,7 @@ public:
     void convert(std::string_view bytes, std::u16string& out);
 
 private:
-    char32_t codePoint_ = 0;
-    std::uint8_t continuationsLeft_ = 0;
-    char32_t minimum_ = 0;
+    Utf8Decoder utf8_;
 };
 
 }  // namespace kadlemor
