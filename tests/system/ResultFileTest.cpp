@@ -336,46 +336,61 @@ TEST_F(ResultFileTest, ReplacedFileKeepsItsAccessListAndAttributes) {
     EXPECT_EQ(modeOf(name), 0660U);
 }
 
-// Writes the result as the user nobody, with the supplementary group
-// `group`, in a child process; returns the failure's reason, empty where the
-// file was written.
-std::string replaceAsNobody(gid_t group) {
-    int reasonPipe[2];
-    if (::pipe(reasonPipe) != 0) {
-        return "(no pipe)";
+// What a child process run as the user nobody said, and its exit status
+// (-1 where it did not exit).
+struct AsNobody {
+    int exit = -1;
+    std::string said;
+};
+
+// Runs `body` as nobody, with the supplementary groups `groups` only, in a
+// child process; `body` puts what it has to say into its string and gives
+// the child's exit status.
+template <typename Body>
+AsNobody runAsNobody(std::vector<gid_t> groups, Body body) {
+    AsNobody result;
+    int saidPipe[2];
+    if (::pipe(saidPipe) != 0) {
+        return result;
     }
     const pid_t child = ::fork();
     if (child == 0) {
-        ::close(reasonPipe[0]);
-        if (::setgroups(1, &group) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+        ::close(saidPipe[0]);
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
             ::_exit(2);
         }
-        IoStatus status = IoStatus::ok;
-        std::string reason;
-        {
-            PosixFileReplacement disk;
-            ResultFile file(status, disk);
-            writeThirtyOneLines(file, 1);
-            file.close();
-            reason = status == IoStatus::ok ? "" : "(failed) " + file.failureReason();
-        }
-        const ssize_t ignored = ::write(reasonPipe[1], reason.data(), reason.size());
+        std::string said;
+        const int code = body(said);
+        const ssize_t ignored = ::write(saidPipe[1], said.data(), said.size());
         (void)ignored;
-        ::_exit(0);
+        ::_exit(code);
     }
-    ::close(reasonPipe[1]);
-    std::string reason;
+    ::close(saidPipe[1]);
     char chunk[256];
-    for (ssize_t n; (n = ::read(reasonPipe[0], chunk, sizeof chunk)) > 0;) {
-        reason.append(chunk, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(saidPipe[0], chunk, sizeof chunk)) > 0;) {
+        result.said.append(chunk, static_cast<std::size_t>(n));
     }
-    ::close(reasonPipe[0]);
+    ::close(saidPipe[0]);
     int wstatus = 0;
-    if (child < 0 || ::waitpid(child, &wstatus, 0) != child || !WIFEXITED(wstatus) ||
-        WEXITSTATUS(wstatus) != 0) {
-        return "(the child did not run)";
+    if (child >= 0 && ::waitpid(child, &wstatus, 0) == child && WIFEXITED(wstatus)) {
+        result.exit = WEXITSTATUS(wstatus);
     }
-    return reason;
+    return result;
+}
+
+// Writes the result as the user nobody, with the supplementary group
+// `group`; returns the failure's reason, empty where the file was written.
+std::string replaceAsNobody(gid_t group) {
+    const AsNobody run = runAsNobody({group}, [](std::string& said) {
+        IoStatus status = IoStatus::ok;
+        PosixFileReplacement disk;
+        ResultFile file(status, disk);
+        writeThirtyOneLines(file, 1);
+        file.close();
+        said = status == IoStatus::ok ? "" : "(failed) " + file.failureReason();
+        return 0;
+    });
+    return run.exit == 0 ? run.said : "(the child did not run)";
 }
 
 // A user who may write another's file but not give a file away keeps what
@@ -599,47 +614,24 @@ TEST_F(ResultFileTest, LinkThatCannotBeReadFailsTheWrite) {
     }
     ASSERT_EQ(::chmod(dir().c_str(), 0777), 0);
     fs::create_symlink("/proc/1/cwd", name);
-    int reasonPipe[2];
-    ASSERT_EQ(::pipe(reasonPipe), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(reasonPipe[0]);
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
-            ::_exit(2);
-        }
+    const AsNobody run = runAsNobody({}, [](std::string& said) {
         char text[64];
         if (::readlink("/proc/1/cwd", text, sizeof text) >= 0) {
-            ::_exit(77);
+            return 77;
         }
         IoStatus status = IoStatus::ok;
-        std::string reason;
-        {
-            PosixFileReplacement disk;
-            ResultFile file(status, disk);
-            writeThirtyOneLines(file, 1);
-            file.close();
-            reason = file.failureReason();
-        }
-        const ssize_t ignored = ::write(reasonPipe[1], reason.data(), reason.size());
-        (void)ignored;
-        ::_exit(status == IoStatus::failed ? 0 : 1);
-    }
-    ::close(reasonPipe[1]);
-    std::string reason;
-    char chunk[256];
-    for (ssize_t n; (n = ::read(reasonPipe[0], chunk, sizeof chunk)) > 0;) {
-        reason.append(chunk, static_cast<std::size_t>(n));
-    }
-    ::close(reasonPipe[0]);
-    int wstatus = 0;
-    ASSERT_EQ(::waitpid(child, &wstatus, 0), child);
-    ASSERT_TRUE(WIFEXITED(wstatus));
-    if (WEXITSTATUS(wstatus) == 77) {
+        PosixFileReplacement disk;
+        ResultFile file(status, disk);
+        writeThirtyOneLines(file, 1);
+        file.close();
+        said = file.failureReason();
+        return status == IoStatus::failed ? 0 : 1;
+    });
+    if (run.exit == 77) {
         GTEST_SKIP() << "the process list lets anyone read that link here";
     }
-    EXPECT_EQ(WEXITSTATUS(wstatus), 0) << "the status was not failed";
-    EXPECT_EQ(reason, "Permission denied");
+    EXPECT_EQ(run.exit, 0) << "the status was not failed";
+    EXPECT_EQ(run.said, "Permission denied");
     EXPECT_TRUE(fs::is_symlink(name));
     EXPECT_EQ(leftovers(dir()), std::vector<std::string>{});
 }
